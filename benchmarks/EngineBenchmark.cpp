@@ -50,6 +50,7 @@ namespace
             { "Identity", { { "haunt", 0.0f } }, false, 0 },
             { "Defaults", {}, false, 0 },
             { "EveryStageAtMaximum", { { "haunt", 1.0f }, { "warp", 1.0f }, { "whisper", 1.0f }, { "drift", 1.0f } }, false, 0 },
+            { "FrozenStill", { { "seance", 0.5f } }, false, 600 },
             { "FrozenScrubbingSixteenthWobble", { { "seance", 0.5f }, { "release", 3.0f } }, false, 600 },
             { "FrozenScrubbingSixteenthWobbleSidechainSource", { { "seance", 0.5f }, { "release", 3.0f }, { "source", 1.0f } }, true, 600 },
             { "RecordingFromSidechain", { { "source", 1.0f } }, true, 0 },

@@ -39,13 +39,6 @@ void ChannelSpectral::prepare()
     historyMag.assignZeros (historyRows);
     historyPhase.assignZeros (historyRows);
 
-    for (auto& cached : phasorRows)
-    {
-        cached.row = -1;
-        assignZeros (cached.sine, numBins);
-        assignZeros (cached.cosine, numBins);
-    }
-
     historyWritePos = 0;
     historyCount = 0;
     scrubPos = 0.0f;

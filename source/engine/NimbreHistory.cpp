@@ -54,26 +54,41 @@ namespace
         }
     }
 
-    /**
-        The sines and cosines of one history row's phases, from the channel's cache when a slot
-        holds them. Otherwise they go into a slot holding none of the rows this rebuild wants: of
-        four slots at most three hold the other wanted rows, so one is always free.
-    */
-    const ChannelSpectral::PhasorRow& rowPhasors (ChannelSpectral& channel, int row, const int (&wanted)[4]) noexcept
+    /** The weighted circular mean of the four rows' phases, into the nimbre phases. */
+    void circularMean (ChannelSpectral& channel, const int (&rows)[4], const float (&weights)[4],
+                       NimbreHistory::RebuildScratch& scratch) noexcept
     {
-        for (const auto& cached : channel.phasorRows)
-            if (cached.row == row)
-                return cached;
+        auto* sineSum = scratch.sineSum.data();
+        auto* cosineSum = scratch.cosineSum.data();
+        std::fill (sineSum, sineSum + numBins, 0.0f);
+        std::fill (cosineSum, cosineSum + numBins, 0.0f);
 
-        auto& slot = *std::find_if (channel.phasorRows.begin(), channel.phasorRows.end(), [&] (const auto& cached)
+        const auto& kernels = VectorKernelSets::active();
+
+        for (int k = 0; k < 4; ++k)
         {
-            return std::find (std::begin (wanted), std::end (wanted), cached.row) == std::end (wanted);
-        });
+            kernels.sinCos (channel.historyPhase[(size_t) rows[k]], scratch.sine.data(), scratch.cosine.data(), numBins);
 
-        VectorKernelSets::active().sinCos (channel.historyPhase[(size_t) row], slot.sine.data(), slot.cosine.data(), numBins);
-        slot.row = row;
-        return slot;
+            for (size_t b = 0; b < (size_t) numBins; ++b)
+            {
+                sineSum[b] += weights[k] * scratch.sine[b];
+                cosineSum[b] += weights[k] * scratch.cosine[b];
+            }
+        }
+
+        kernels.atan2 (sineSum, cosineSum, channel.nimbrePhase.data(), numBins);
     }
+
+    /** Bin b's turn over one hop of 512 samples at 2048 points: b * pi / 2, in radians. */
+    const auto binCentreTurns = []
+    {
+        std::array<float, numBins> turns {};
+
+        for (int b = 0; b < numBins; ++b)
+            turns[(size_t) b] = (float) b * twoPi * 0.25f;
+
+        return turns;
+    }();
 
     float advanceWobble (ChannelSpectral& channel, const ScrubSettings& settings) noexcept
     {
@@ -113,10 +128,6 @@ void NimbreHistory::push (ChannelSpectral& channel) noexcept
 {
     const auto row = (size_t) channel.historyWritePos;
 
-    for (auto& cached : channel.phasorRows)
-        if (cached.row == channel.historyWritePos)
-            cached.row = -1;
-
     std::copy (channel.nimbreMag.begin(), channel.nimbreMag.end(), channel.historyMag[row]);
     std::copy (channel.nimbrePhase.begin(), channel.nimbrePhase.end(), channel.historyPhase[row]);
 
@@ -142,14 +153,16 @@ void NimbreHistory::scrubAndRebuild (ChannelSpectral& channel, const ScrubSettin
     const auto target = juce::jlimit (0.0f, lastPosition,
                                       (float) juce::jmax (span - 1, 1) * settings.seance + wobble);
 
-    if (channel.scrubPosValid)
-    {
-        channel.scrubPos = channel.scrubPos + 0.25f * (target - channel.scrubPos);
-    }
-    else
+    const auto startsScrubbing = ! channel.scrubPosValid;
+
+    if (startsScrubbing)
     {
         channel.scrubPos = target;
         channel.scrubPosValid = true;
+    }
+    else
+    {
+        channel.scrubPos = channel.scrubPos + 0.25f * (target - channel.scrubPos);
     }
 
     channel.wobbleOffset = span >= 2 ? wobble / (float) (span - 1) : 0.0f;
@@ -183,34 +196,29 @@ void NimbreHistory::scrubAndRebuild (ChannelSpectral& channel, const ScrubSettin
     for (int b = 0; b < numBins; ++b)
         mag[b] = weights[0] * mags[0][b] + weights[1] * mags[1][b] + weights[2] * mags[2][b] + weights[3] * mags[3][b];
 
-    // The phase is the weighted circular mean of the four rows' phases.
-    const auto& kernels = VectorKernelSets::active();
-    auto* sineSum = scratch.sineSum.data();
-    auto* cosineSum = scratch.cosineSum.data();
-    std::fill (sineSum, sineSum + numBins, 0.0f);
-    std::fill (cosineSum, cosineSum + numBins, 0.0f);
+    // Phases follow the recorded sound: each frame every bin turns by what it turned between the
+    // two recorded rows at the position, so each partial keeps its own frequency and stays coherent
+    // across frames. A fresh scrub starts from the rows' weighted circular mean.
+    if (startsScrubbing)
+        circularMean (channel, rows, weights, scratch);
 
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto& phasors = rowPhasors (channel, rows[k], rows);
+    const auto stepFrom = std::min (i, retained - 2);
+    const auto* before = channel.historyPhase[(size_t) ((base + stepFrom) % historyRows)];
+    const auto* after = channel.historyPhase[(size_t) ((base + stepFrom + 1) % historyRows)];
+    auto* step = scratch.phaseStep.data();
 
-        for (size_t b = 0; b < (size_t) numBins; ++b)
-        {
-            sineSum[b] += weights[k] * phasors.sine[b];
-            cosineSum[b] += weights[k] * phasors.cosine[b];
-        }
-    }
+    for (size_t b = 0; b < (size_t) numBins; ++b)
+        step[b] = after[b] - before[b];
 
-    kernels.atan2 (sineSum, cosineSum, channel.nimbrePhase.data(), numBins);
+    VectorKernelSets::active().rotatePhases (channel.nimbrePhase.data(), step, numBins);
 
     channel.hasNimbre = true;
 }
 
-void NimbreHistory::advancePhases (ChannelSpectral& channel, const ScrubSettings& settings) noexcept
+void NimbreHistory::advanceHeldPhases (ChannelSpectral& channel, const ScrubSettings& settings) noexcept
 {
-    if (! settings.frozen || ! channel.hasNimbre)
+    if (! settings.frozen || ! channel.hasNimbre || channel.historyCount >= 2)
         return;
 
-    // Bin b turns by b * pi / 2 over one hop of 512 samples at 2048 points.
-    VectorKernelSets::active().advanceQuarterTurns (channel.nimbrePhase.data(), numBins);
+    VectorKernelSets::active().rotatePhases (channel.nimbrePhase.data(), binCentreTurns.data(), numBins);
 }

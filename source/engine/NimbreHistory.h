@@ -30,7 +30,8 @@ namespace NimbreHistory
     /** Per-frame working space of the rebuild. */
     struct RebuildScratch
     {
-        std::array<float, EngineConstants::numBins> sineSum {}, cosineSum {};
+        std::array<float, EngineConstants::numBins> sineSum {}, cosineSum {}, sine {}, cosine {};
+        std::array<float, EngineConstants::numBins> phaseStep {};   // radians per hop, per bin
     };
 
     /** Takes the nimbre spectrum from a forward-transformed work buffer (interleaved bins). */
@@ -39,9 +40,15 @@ namespace NimbreHistory
     /** Copies the nimbre spectrum into the next history row. */
     void push (ChannelSpectral& channel) noexcept;
 
-    /** While frozen with two or more rows: moves the scrub position and rebuilds the spectrum. */
+    /**
+        While frozen with two or more rows: moves the scrub position and rebuilds the spectrum.
+        Magnitudes are the B-spline of four rows around the position; phases turn each frame by the
+        step the recorded sound took between the two rows at the position, from the four rows'
+        circular mean in the first scrubbing frame, so a frozen partial keeps its frequency.
+    */
     void scrubAndRebuild (ChannelSpectral& channel, const ScrubSettings& settings, RebuildScratch& scratch) noexcept;
 
-    /** While frozen: rotates every nimbre phase by one hop's worth. */
-    void advancePhases (ChannelSpectral& channel, const ScrubSettings& settings) noexcept;
+    /** While frozen on a single held spectrum (fewer than two rows): rotates each bin's phase by
+        its centre frequency's turn over one hop. */
+    void advanceHeldPhases (ChannelSpectral& channel, const ScrubSettings& settings) noexcept;
 }

@@ -215,7 +215,7 @@ void SpectralEngine::runFrame (ChannelSpectral& channel, bool isFirstChannel, co
     }
 
     NimbreHistory::scrubAndRebuild (channel, context.scrub, rebuildScratch);
-    NimbreHistory::advancePhases (channel, context.scrub);
+    NimbreHistory::advanceHeldPhases (channel, context.scrub);
 
     morph.shapeBins (channel, context.morph, flags);
 
@@ -223,7 +223,7 @@ void SpectralEngine::runFrame (ChannelSpectral& channel, bool isFirstChannel, co
         NimbreHistory::push (channel);
 
     morph.applyWhisperAndDrift (channel, context.morph);
-    morph.resynthesise (channel, context.morph);
+    morph.resynthesise (channel, context.morph, flags);
 
     synthesise (channel.fftData.data());
 

@@ -215,7 +215,24 @@ void SpectralMorph::applyWhisperAndDrift (ChannelSpectral& channel, const MorphS
     }
 }
 
-void SpectralMorph::resynthesise (ChannelSpectral& channel, const MorphSettings& settings) noexcept
+void SpectralMorph::resynthesise (ChannelSpectral& channel, const MorphSettings& settings, const FrameFlags& flags) noexcept
+{
+    // A held spectrum's DC bin does not turn, so frozen it would stand under the sound as a constant
+    // offset that steps when Freeze engages or releases: while frozen on a held spectrum, bin 0
+    // keeps the live analysis value.
+    auto* bins = channel.fftData.data();
+    const float liveDc[2] = { bins[0], bins[1] };
+
+    writeBins (channel, settings);
+
+    if (flags.frozen && channel.hasNimbre)
+    {
+        bins[0] = liveDc[0];
+        bins[1] = liveDc[1];
+    }
+}
+
+void SpectralMorph::writeBins (ChannelSpectral& channel, const MorphSettings& settings) noexcept
 {
     const auto& kernels = VectorKernelSets::active();
     auto* bins = channel.fftData.data();

@@ -55,10 +55,12 @@ public:
     void applyWhisperAndDrift (ChannelSpectral& channel, const MorphSettings& settings) noexcept;
 
     /** Writes bins 0 to 1024 of fftData from the final magnitudes and the blended phases.
-        Bins whose magnitude and phase no stage changed are left as the analysis gave them. */
-    void resynthesise (ChannelSpectral& channel, const MorphSettings& settings) noexcept;
+        Bins whose magnitude and phase no stage changed are left as the analysis gave them, and so
+        is bin 0 (DC) while frozen on a held spectrum. */
+    void resynthesise (ChannelSpectral& channel, const MorphSettings& settings, const FrameFlags& flags) noexcept;
 
 private:
+    void writeBins (ChannelSpectral& channel, const MorphSettings& settings) noexcept;
     float levelGap (const ChannelSpectral& channel, const MorphSettings& settings) const noexcept;
     void warpAndHaunt (const ChannelSpectral& channel, const MorphSettings& settings, float gap) noexcept;
 

@@ -6,8 +6,11 @@
 #if defined (__x86_64__) || defined (_M_X64)
  #include <emmintrin.h>
  #include <sleef.h>
+ #include "ArcTangentPolynomial.h"
  #include "LaneLoops.h"
  #include "TriangularSums.h"
+ #include <iterator>
+ #include <limits>
  #define HOLLOWMERE_HAS_SSE2 1
 #endif
 
@@ -20,6 +23,14 @@ namespace
     // Element by element, with the C library: the plain rendition of every formula.
     namespace scalar
     {
+        /** atan2 in double precision, rounded once: the correctly rounded float but for a double
+            rounding within 2^-29 of a boundary, as the wide sets compute it. The C library's
+            float atan2 misses the nearest float for about one argument pair in six. */
+        float arcTangent (float y, float x)
+        {
+            return (float) std::atan2 ((double) y, (double) x);
+        }
+
         void polar (const float* bins, float* magnitude, float* phase, int n)
         {
             for (int b = 0; b < n; ++b)
@@ -27,7 +38,7 @@ namespace
                 const auto re = bins[2 * b];
                 const auto im = bins[2 * b + 1];
                 magnitude[b] = std::sqrt (re * re + im * im);
-                phase[b] = std::atan2 (im, re);
+                phase[b] = arcTangent (im, re);
             }
         }
 
@@ -43,7 +54,7 @@ namespace
         void atan2 (const float* y, const float* x, float* angle, int n)
         {
             for (int i = 0; i < n; ++i)
-                angle[i] = std::atan2 (y[i], x[i]);
+                angle[i] = arcTangent (y[i], x[i]);
         }
 
         void log (const float* in, float* out, int n)   { for (int i = 0; i < n; ++i) out[i] = std::log (in[i]); }
@@ -61,11 +72,11 @@ namespace
             return total;
         }
 
-        void advanceQuarterTurns (float* phase, int n)
+        void rotatePhases (float* phase, const float* turn, int n)
         {
             for (int b = 0; b < n; ++b)
             {
-                const auto x = phase[b] + (float) b * twoPi * 0.25f;
+                const auto x = phase[b] + turn[b];
                 phase[b] = x - twoPi * std::floor ((x + pi) / twoPi);
             }
         }
@@ -145,6 +156,71 @@ namespace
             }
         }
 
+        /** Picks b where the mask's lanes are all ones, a where they are zero. */
+        __m128d select (__m128d mask, __m128d a, __m128d b)
+        {
+            return _mm_or_pd (_mm_andnot_pd (mask, a), _mm_and_pd (mask, b));
+        }
+
+        /** atan (num / den) for 0 <= num <= den, two lanes in double precision. */
+        __m128d atanOfRatio (__m128d num, __m128d den)
+        {
+            using namespace ArcTangentPolynomial;
+
+            // Above tan(pi/8) the ratio is reduced: pi/4 + atan ((n - d) / (n + d)), exact in double.
+            const auto reduce = _mm_cmpgt_pd (num, _mm_mul_pd (den, _mm_set1_pd (tanPiOver8)));
+            const auto n = select (reduce, num, _mm_sub_pd (num, den));
+            const auto d = _mm_max_pd (select (reduce, den, _mm_add_pd (num, den)), _mm_set1_pd (tinyDenominator));
+            const auto t = _mm_div_pd (n, d);
+            const auto z = _mm_mul_pd (t, t);
+
+            auto p = _mm_set1_pd (coefficients[0]);
+
+            for (size_t k = 1; k < std::size (coefficients); ++k)
+                p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (coefficients[k]));
+
+            const auto r = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (t, z), p), t);
+            return _mm_add_pd (r, _mm_and_pd (reduce, _mm_set1_pd (quarterPi)));
+        }
+
+        /** Two lanes of atan2 (|y|, x); the masks hold two floats' worth of ones per lane. */
+        __m128d atan2Half (__m128 num, __m128 den, __m128 swappedMask, __m128 xNegativeMask)
+        {
+            auto r = atanOfRatio (_mm_cvtps_pd (num), _mm_cvtps_pd (den));
+            r = select (_mm_castps_pd (swappedMask), r, _mm_sub_pd (_mm_set1_pd (ArcTangentPolynomial::halfPi), r));
+            return select (_mm_castps_pd (xNegativeMask), r, _mm_sub_pd (_mm_set1_pd (ArcTangentPolynomial::pi), r));
+        }
+
+        /**
+            atan2 evaluated in double precision and rounded once, as the wide sets do (without
+            fused multiply-adds, which moves the double result by far less than the slack): the
+            correctly rounded float but for values within about 1e-11 of a rounding boundary.
+            Signed zeros give the C library's angles, two infinities the diagonals, NaN gives NaN.
+        */
+        __m128 atan2Lanes (__m128 y, __m128 x)
+        {
+            const auto signBit = _mm_set1_ps (-0.0f);
+            const auto ax = _mm_andnot_ps (signBit, x);
+            const auto ay = _mm_andnot_ps (signBit, y);
+            const auto smaller = _mm_min_ps (ax, ay);
+
+            // Two infinities make a ratio of one; one infinity makes an exact 0 or pi/2.
+            const auto bothInfinite = _mm_cmpeq_ps (smaller, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+            const auto one = _mm_set1_ps (1.0f);
+            const auto num = _mm_or_ps (_mm_andnot_ps (bothInfinite, smaller), _mm_and_ps (bothInfinite, one));
+            const auto den = _mm_or_ps (_mm_andnot_ps (bothInfinite, _mm_max_ps (ax, ay)), _mm_and_ps (bothInfinite, one));
+            const auto swapped = _mm_cmpgt_ps (ay, ax);
+
+            // x = -0 counts as negative, so it takes the pi - r branch as atan2 wants.
+            const auto xNegative = _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (x), 31));
+
+            const auto low = atan2Half (num, den, _mm_unpacklo_ps (swapped, swapped), _mm_unpacklo_ps (xNegative, xNegative));
+            const auto high = atan2Half (_mm_movehl_ps (num, num), _mm_movehl_ps (den, den),
+                                         _mm_unpackhi_ps (swapped, swapped), _mm_unpackhi_ps (xNegative, xNegative));
+            const auto angle = _mm_or_ps (_mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)), _mm_and_ps (y, signBit));
+            return _mm_or_ps (angle, _mm_cmpunord_ps (x, y));
+        }
+
         void polarGroup (const float* bins, float* magnitude, float* phase)
         {
             const auto lo = _mm_loadu_ps (bins);
@@ -152,7 +228,7 @@ namespace
             const auto re = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
             const auto im = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
             _mm_storeu_ps (magnitude, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
-            _mm_storeu_ps (phase, Sleef_atan2f4_u10sse2 (im, re));
+            _mm_storeu_ps (phase, atan2Lanes (im, re));
         }
 
         void polar (const float* bins, float* magnitude, float* phase, int n)
@@ -174,7 +250,7 @@ namespace
         {
             LaneLoops::overPairs<lanes> (y, x, angle, n, [] (const float* a, const float* b, float* out)
             {
-                _mm_storeu_ps (out, Sleef_atan2f4_u10sse2 (_mm_loadu_ps (a), _mm_loadu_ps (b)));
+                _mm_storeu_ps (out, atan2Lanes (_mm_loadu_ps (a), _mm_loadu_ps (b)));
             });
         }
 
@@ -276,13 +352,13 @@ namespace
 namespace VectorKernelSets
 {
     const VectorKernels scalar { ::scalar::polar, ::scalar::sinCos, ::scalar::atan2, ::scalar::log, ::scalar::exp,
-                                 ::scalar::tanh, ::scalar::log10, ::scalar::sum, ::scalar::advanceQuarterTurns,
+                                 ::scalar::tanh, ::scalar::log10, ::scalar::sum, ::scalar::rotatePhases,
                                  ::scalar::triangular, ::scalar::smooth, ::scalar::blendPolar,
                                  ::scalar::rectangular, "scalar" };
 
    #if HOLLOWMERE_HAS_SSE2
     const VectorKernels sse2 { ::sse2::polar, ::sse2::sinCos, ::sse2::atan2, ::sse2::log, ::sse2::exp,
-                               ::sse2::tanh, ::sse2::log10, ::sse2::sum, ::scalar::advanceQuarterTurns,
+                               ::sse2::tanh, ::sse2::log10, ::sse2::sum, ::scalar::rotatePhases,
                                ::sse2::triangular, ::sse2::smooth, ::sse2::blendPolar,
                                ::sse2::rectangular, "sse2" };
    #else

@@ -6,8 +6,10 @@
     `avx2` (eight lanes, chosen at load time when the CPU has AVX2 and FMA) and `avx512` (the
     AVX2 set with its arc-tangents eight doubles wide, chosen when the CPU also has AVX-512F).
     The vector sets use SLEEF's single-precision functions within 3.5 ULP (the exponential within
-    1 ULP), except that the AVX2 and AVX-512 sets evaluate atan2 in double precision, correctly
-    rounded but for values within about 1e-11 of a rounding boundary. Square roots, divisions and
+    1 ULP), except atan2: every set evaluates it in double precision and rounds once, so phases
+    are correctly rounded but for values within about 1e-11 of a rounding boundary, and the sets
+    agree on them (a frozen sound adds up recorded phase steps frame after frame, so a difference
+    in them would grow). Square roots, divisions and
     smoothing give the scalar set's results bit for bit, and the vector sets' sums add in one
     fixed order of their own.
 
@@ -28,8 +30,9 @@ struct VectorKernels
     /** Sum of n values. */
     float (*sum) (const float* in, int n);
 
-    /** Adds b * pi / 2 to phase[b] and wraps the result into [-pi, pi). */
-    void (*advanceQuarterTurns) (float* phase, int n);
+    /** phase[b] = wrap (phase[b] + turn[b]), wrap (x) = x - 2 pi floor ((x + pi) / 2 pi), into
+        [-pi, pi) for sums within a few turns; every set gives the scalar result bit for bit. */
+    void (*rotatePhases) (float* phase, const float* turn, int n);
 
     /**
         Triangular smoothing: out[b] = sum over d = -radius .. radius of

@@ -155,26 +155,22 @@ namespace
              + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
     }
 
-    void advanceQuarterTurns (float* phase, int n)
+    void rotatePhases (float* phase, const float* turn, int n)
     {
         const auto vTwoPi = _mm256_set1_ps (twoPi);
         const auto vPi = _mm256_set1_ps (pi);
-        const auto quarter = _mm256_set1_ps (0.25f);
-        const auto step = _mm256_set1_epi32 (lanes);
-        auto index = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
         int b = 0;
 
-        for (; b + lanes <= n; b += lanes, index = _mm256_add_epi32 (index, step))
+        for (; b + lanes <= n; b += lanes)
         {
-            const auto increment = _mm256_mul_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (index), vTwoPi), quarter);
-            const auto x = _mm256_add_ps (_mm256_loadu_ps (phase + b), increment);
+            const auto x = _mm256_add_ps (_mm256_loadu_ps (phase + b), _mm256_loadu_ps (turn + b));
             const auto turns = _mm256_floor_ps (_mm256_div_ps (_mm256_add_ps (x, vPi), vTwoPi));
             _mm256_storeu_ps (phase + b, _mm256_sub_ps (x, _mm256_mul_ps (vTwoPi, turns)));
         }
 
         for (; b < n; ++b)
         {
-            const auto x = phase[b] + (float) b * twoPi * 0.25f;
+            const auto x = phase[b] + turn[b];
             const auto turns = _mm_cvtss_f32 (_mm_floor_ss (_mm_setzero_ps(), _mm_set_ss ((x + pi) / twoPi)));
             phase[b] = x - twoPi * turns;
         }
@@ -269,6 +265,6 @@ namespace
 
 namespace VectorKernelSets
 {
-    const VectorKernels avx2 { polar, sinCos, atan2, log, exp, tanh, log10, sum, advanceQuarterTurns, triangular,
+    const VectorKernels avx2 { polar, sinCos, atan2, log, exp, tanh, log10, sum, rotatePhases, triangular,
                                smooth, blendPolar, rectangular, "avx2" };
 }

@@ -14,12 +14,16 @@ namespace
     const hollowmere::test::SignalFn mainNoise = [] (int c, juce::int64 t) { return noise (1, c, t, 0.5f); };
     const hollowmere::test::SignalFn sidechainNoise = [] (int c, juce::int64 t) { return noise (2, c, t, 0.25f); };
 
-    /** Phase wrap into [-pi, pi) after one hop's rotation of bin b. */
+    /** Phase wrap into [-pi, pi). */
+    float wrapped (float x)
+    {
+        return x - twoPi * std::floor ((x + pi) / twoPi);
+    }
+
+    /** A phase after one hop's rotation at bin b's centre frequency. */
     float advanced (float phase, int bin)
     {
-        const auto step = bin < 1024 ? (float) bin * twoPi * 0.25f : 1608.4955f;
-        const auto x = phase + step;
-        return x - twoPi * std::floor ((x + pi) / twoPi);
+        return wrapped (phase + (bin < 1024 ? (float) bin * twoPi * 0.25f : 1608.4955f));
     }
 
     /** The wobble oscillator as a host would see it move: phase, then offset in frames. */
@@ -110,6 +114,7 @@ struct ScrubCase
     float expectedPosition;
     int rows[4];         // history rows at positions i - 1 .. i + 2
     float weights[4];
+    int stepRows[2];     // the rows whose phase difference turns the phases each frame
 };
 
 class ScrubRebuild : public testing::TestWithParam<ScrubCase> {};
@@ -125,6 +130,7 @@ TEST_P (ScrubRebuild, BlendsFourWrappedRowsWithTheCubicBSpline)
 
     const auto& ch = h.channel (0);
     const auto writePos = ch.historyWritePos;
+    auto previousPhase = ch.nimbrePhase;
 
     for (int frame = 0; frame < 3; ++frame)
     {
@@ -148,25 +154,31 @@ TEST_P (ScrubRebuild, BlendsFourWrappedRowsWithTheCubicBSpline)
                 cosSum += param.weights[k] * std::cos (ch.historyPhase[(size_t) param.rows[k]][b]);
             }
 
+            // The first frame starts from the rows' circular mean, later ones from the last phase.
+            const auto step = ch.historyPhase[(size_t) param.stepRows[1]][b] - ch.historyPhase[(size_t) param.stepRows[0]][b];
+            const auto start = frame == 0 ? (float) std::atan2 ((double) sinSum, (double) cosSum) : previousPhase[b];
+
             ASSERT_EQ (ch.nimbreMag[b], mag) << "bin " << b;
-            ASSERT_EQ (ch.nimbrePhase[b], advanced (std::atan2 (sinSum, cosSum), (int) b)) << "bin " << b;
+            ASSERT_EQ (ch.nimbrePhase[b], wrapped (start + step)) << "bin " << b;
             binsOnARow += ch.nimbreMag[b] == ch.historyMag[(size_t) param.rows[1]][b] ? 1 : 0;
         }
 
         // The B-spline smooths: it does not pass through the row at a whole position.
         EXPECT_LT (binsOnARow, 10);
+        previousPhase = ch.nimbrePhase;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, ScrubRebuild, testing::Values (
     // Full ring: the oldest row is 88, position 171 is row 259, the 172nd oldest.
     ScrubCase { "FullRingFreezeAtOne", 600, 1.0f, 171.0f, { 258, 259, 260, 261 },
-                { 1.0f / 6.0f, 4.0f / 6.0f, 1.0f / 6.0f, 0.0f } },
+                { 1.0f / 6.0f, 4.0f / 6.0f, 1.0f / 6.0f, 0.0f }, { 259, 260 } },
     ScrubCase { "TenRowsHalfway", 10, 0.5f, 4.5f, { 3, 4, 5, 6 },
-                { 1.0f / 48.0f, 23.0f / 48.0f, 23.0f / 48.0f, 1.0f / 48.0f } },
-    // The newest position's neighbours wrap around to the oldest retained rows.
+                { 1.0f / 48.0f, 23.0f / 48.0f, 23.0f / 48.0f, 1.0f / 48.0f }, { 4, 5 } },
+    // The newest position's neighbours wrap around to the oldest retained rows; its phase step
+    // is the last recorded one, between the two newest rows.
     ScrubCase { "TenRowsAtTheNewest", 10, 1.0f, 9.0f, { 8, 9, 0, 1 },
-                { 1.0f / 6.0f, 4.0f / 6.0f, 1.0f / 6.0f, 0.0f } }),
+                { 1.0f / 6.0f, 4.0f / 6.0f, 1.0f / 6.0f, 0.0f }, { 8, 9 } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================

@@ -383,7 +383,8 @@ TEST (Haunt, AtOneOnASilentHistoryFallsToTheFloor)
     h.runFrames (10, [] (int, juce::int64) { return 0.0f; });
     h.set ("seance", 0.5f);
 
-    const auto loud = [] (int c, juce::int64 t) { return noise (25, c, t, 0.5f); };
+    // Differenced noise: loud in every bin but DC, which stays live while frozen.
+    const auto loud = [] (int c, juce::int64 t) { return noise (25, c, t, 0.5f) - noise (25, c, t - 1, 0.5f); };
     h.runFrames (20, loud);
     const auto out = h.run (4 * 512, loud);
 

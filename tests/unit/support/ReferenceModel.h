@@ -60,6 +60,9 @@ namespace hollowmere::reference
         return (float) barFrames (p) / exp2f ((float) (7 - std::min (r, 7)));
     }
 
+    /** The angle of (x, y), correctly rounded to float (but for double rounding). */
+    inline float angle (float y, float x) { return (float) std::atan2 ((double) y, (double) x); }
+
     inline int whisperRadius (float whisper) { return (int) std::trunc (20.0f * whisper) + 4; }
 
     inline int driftRadius (float drift)
@@ -237,6 +240,8 @@ namespace hollowmere::reference
             const float w = wobble (ch);
             const float target = juce::jlimit (0.0f, (float) (retained - 1), (float) std::max (span - 1, 1) * p.seance + w);
 
+            const bool startsScrubbing = ! ch.scrubValid;
+
             if (ch.scrubValid)
                 ch.scrubPos = ch.scrubPos + 0.25f * (target - ch.scrubPos);
             else
@@ -266,6 +271,11 @@ namespace hollowmere::reference
                 row[k] = (base + r) % 512;
             }
 
+            // The phase step recorded between the rows at positions j and j + 1.
+            const int j = std::min (i, retained - 2);
+            const auto& stepFrom = ch.historyPhase[(size_t) ((base + j) % 512)];
+            const auto& stepTo = ch.historyPhase[(size_t) ((base + j + 1) % 512)];
+
             for (int b = 0; b < bins; ++b)
             {
                 float mag = 0.0f, sinSum = 0.0f, cosSum = 0.0f;
@@ -278,7 +288,10 @@ namespace hollowmere::reference
                 }
 
                 ch.nimbreMag[(size_t) b] = mag;
-                ch.nimbrePhase[(size_t) b] = std::atan2 (sinSum, cosSum);
+
+                const float start = startsScrubbing ? angle (sinSum, cosSum) : ch.nimbrePhase[(size_t) b];
+                const float x = start + (stepTo[(size_t) b] - stepFrom[(size_t) b]);
+                ch.nimbrePhase[(size_t) b] = x - twoPi * std::floor ((x + pi) / twoPi);
             }
 
             ch.hasNimbre = true;
@@ -303,7 +316,7 @@ namespace hollowmere::reference
                 {
                     const float re = scData[(size_t) (2 * b)], im = scData[(size_t) (2 * b + 1)];
                     ch.nimbreMag[(size_t) b] = std::sqrt (re * re + im * im);
-                    ch.nimbrePhase[(size_t) b] = std::atan2 (im, re);
+                    ch.nimbrePhase[(size_t) b] = angle (im, re);
                 }
 
                 ch.hasNimbre = true;
@@ -315,7 +328,8 @@ namespace hollowmere::reference
             else
                 ch.scrubValid = false;
 
-            if (frozen && ch.hasNimbre)
+            // A single held spectrum turns by each bin's centre frequency.
+            if (frozen && ch.hasNimbre && ch.count < 2)
             {
                 for (int b = 0; b < bins; ++b)
                 {
@@ -347,7 +361,7 @@ namespace hollowmere::reference
                 const size_t k = (size_t) b;
                 const float re = data[2 * k], im = data[2 * k + 1];
                 const float a = std::sqrt (re * re + im * im);
-                const float phi = std::atan2 (im, re);
+                const float phi = angle (im, re);
                 livePhase[k] = phi;
                 ch.liveMag[k] = a;
 
@@ -418,6 +432,8 @@ namespace hollowmere::reference
 
             const auto finalMag = p.drift > 0.01f ? triangular (ch.shapedMag, driftRadius (p.drift)) : ch.shapedMag;
 
+            const float liveDc[2] = { data[0], data[1] };
+
             for (size_t k = 0; k < (size_t) bins; ++k)
             {
                 if (haunt > 0.0f && ch.hasNimbre)
@@ -433,6 +449,13 @@ namespace hollowmere::reference
                     data[2 * k] = finalMag[k] * std::cos (livePhase[k]);
                     data[2 * k + 1] = finalMag[k] * std::sin (livePhase[k]);
                 }
+            }
+
+            // Frozen on a held spectrum, DC stays live.
+            if (frozen && ch.hasNimbre)
+            {
+                data[0] = liveDc[0];
+                data[1] = liveDc[1];
             }
 
             fft.performRealOnlyInverseTransform (data.data());

@@ -130,6 +130,8 @@ namespace
         const char* name;
         std::vector<double> frequencies;
     };
+
+    void PrintTo (const PitchCase& tone, std::ostream* os) { *os << tone.name; }
 }
 
 //==============================================================================

@@ -17,27 +17,7 @@ for tool in lv2ls lv2info jalv jackd jack_lsp timeout; do
     fi
 done
 
-work="$(mktemp -d)"
-jackd_pid=""
-
-cleanup()
-{
-    if [ -n "$jackd_pid" ]; then
-        kill "$jackd_pid" 2> /dev/null
-        wait "$jackd_pid" 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAILED: $*"
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-    done
-    exit 1
-}
+source "$(dirname "$0")/../support/JackDummyServer.sh"
 
 # Only this bundle is visible to lilv, whatever else the machine has installed.
 mkdir "$work/lv2"
@@ -54,21 +34,8 @@ done
 
 grep -q "Has latency: *yes" "$work/lv2info.log" || fail "lv2info shows no latency port"
 
-# A private server: its own name, no realtime scheduling, no device reservation over D-Bus.
 unset DISPLAY
-export JACK_DEFAULT_SERVER="hollowmere-lv2-check-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-
-timeout 60 jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-
-for _ in $(seq 50); do
-    jack_lsp > /dev/null 2>&1 && break
-    kill -0 "$jackd_pid" 2> /dev/null || fail "jackd exited on start"
-    sleep 0.1
-done
-
-jack_lsp > /dev/null 2>&1 || fail "jackd did not come up within 5 seconds"
+start_jack_dummy "hollowmere-lv2-check-$$" -r 48000 -p 512
 
 # jalv's console runs until its standard input ends: here after two seconds.
 (sleep 2) | timeout 30 jalv -x -n hollowmere-check "$uri" > "$work/jalv.log" 2>&1 &

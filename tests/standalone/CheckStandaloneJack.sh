@@ -16,42 +16,9 @@ for tool in jackd jack_lsp jack_connect jack_metro jack_rec Xvfb sox timeout; do
     fi
 done
 
-work="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../support/JackDummyServer.sh"
 
-cleanup()
-{
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAILED: $*"
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-    done
-    exit 1
-}
-
-# A private server: its own name, no realtime scheduling, no device reservation over D-Bus.
-export JACK_DEFAULT_SERVER="hollowmere-standalone-check-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-
-timeout 120 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-
-for _ in $(seq 50); do
-    jack_lsp > /dev/null 2>&1 && break
-    sleep 0.1
-done
-jack_lsp > /dev/null 2>&1 || fail "jackd did not come up within 5 seconds"
+start_jack_dummy "hollowmere-standalone-check-$$" -r 48000 -p 512 -C 2 -P 2
 
 # The application's own settings, in a home of its own: JACK as the audio device, connected to
 # the server's system ports, and the input not muted (the application mutes it by default

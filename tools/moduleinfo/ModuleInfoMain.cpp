@@ -93,21 +93,22 @@ namespace
         return result;
     }
 
+    /** A fixed-size string field of the SDK's structures as UTF-8: the 8-bit fields are ASCII. */
     template <size_t capacity>
-    std::string ascii (const char8 (&text)[capacity])
+    std::string text (const char8 (&field)[capacity])
     {
         size_t length = 0;
 
-        while (length < capacity && text[length] != 0)
+        while (length < capacity && field[length] != 0)
             ++length;
 
-        return std::string (text, length);
+        return std::string (field, length);
     }
 
     template <size_t capacity>
-    std::string utf8 (const char16 (&text)[capacity])
+    std::string text (const char16 (&field)[capacity])
     {
-        return utf8 (text, capacity);
+        return utf8 (field, capacity);
     }
 
     /** Sub-categories are one string, joined by '|'; an empty string means none. */
@@ -128,7 +129,7 @@ namespace
     {
         std::memcpy (record.id, id, sizeof (TUID));
         record.cid = hexClassId (id);
-        record.category = ascii (category);
+        record.category = text (category);
         record.cardinality = cardinality;
     }
 
@@ -136,8 +137,12 @@ namespace
     void copyCommonFields (const Info& info, ClassRecord& record)
     {
         copyIdentity (info.cid, info.category, info.cardinality, record);
-        record.subCategories = splitSubCategories (ascii (info.subCategories));
+        record.subCategories = splitSubCategories (text (info.subCategories));
         record.classFlags = info.classFlags;
+        record.name = text (info.name);
+        record.vendor = text (info.vendor);
+        record.version = text (info.version);
+        record.sdkVersion = text (info.sdkVersion);
     }
 
     /** The class's record from the richest interface the factory offers. */
@@ -151,10 +156,6 @@ namespace
             if (factory3->getClassInfoUnicode (index, &info) == kResultOk)
             {
                 copyCommonFields (info, record);
-                record.name = utf8 (info.name);
-                record.vendor = utf8 (info.vendor);
-                record.version = utf8 (info.version);
-                record.sdkVersion = utf8 (info.sdkVersion);
                 return true;
             }
         }
@@ -166,10 +167,6 @@ namespace
             if (factory2->getClassInfo2 (index, &info) == kResultOk)
             {
                 copyCommonFields (info, record);
-                record.name = ascii (info.name);
-                record.vendor = ascii (info.vendor);
-                record.version = ascii (info.version);
-                record.sdkVersion = ascii (info.sdkVersion);
                 return true;
             }
         }
@@ -180,7 +177,7 @@ namespace
             return false;
 
         copyIdentity (info.cid, info.category, info.cardinality, record);
-        record.name = ascii (info.name);
+        record.name = text (info.name);
         return true;
     }
 
@@ -218,9 +215,9 @@ namespace
             return false;
         }
 
-        module.vendor = ascii (factoryInfo.vendor);
-        module.url = ascii (factoryInfo.url);
-        module.email = ascii (factoryInfo.email);
+        module.vendor = text (factoryInfo.vendor);
+        module.url = text (factoryInfo.url);
+        module.email = text (factoryInfo.email);
         module.flags = factoryInfo.flags;
 
         auto* factory2 = queryFactory<IPluginFactory2> (factory, IPluginFactory2_iid);

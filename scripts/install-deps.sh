@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source libfftw3-dev libsleef-dev
     libflac-dev libvorbis-dev libogg-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev

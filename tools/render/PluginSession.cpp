@@ -298,38 +298,48 @@ void PluginSession::loadPreset (const juce::File& file)
 
 void PluginSession::savePreset (const juce::File& file) const
 {
-    juce::MemoryBlock data;
-
-    if (file.hasFileExtension ("vstpreset"))
-    {
-        Vst3Access access;
-        plugin->getExtensions (access);
-
-        if (access.vst3 != nullptr)
-            data = access.vst3->getPreset();
-    }
-    else
-    {
-        juce::MemoryBlock hostState;
-        plugin->getStateInformation (hostState);
-
-        if (const auto state = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = state->getChildByName ("IComponent"))
-            {
-                juce::MemoryBlock componentState;
-
-                if (componentState.fromBase64Encoding (component->getAllSubText()))
-                    data = leadingStateBlock (componentState);
-            }
-    }
-
-    if (data.isEmpty())
-        fail ("the plug-in gave no state to save");
-
+    const auto data = file.hasFileExtension ("vstpreset") ? getVst3Preset() : getStateBlock();
     const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
 
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         fail ("cannot write '" + file.getFullPathName() + "'");
+}
+
+juce::MemoryBlock PluginSession::getStateBlock() const
+{
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+
+    if (const auto state = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = state->getChildByName ("IComponent"))
+        {
+            juce::MemoryBlock componentState;
+
+            if (componentState.fromBase64Encoding (component->getAllSubText()))
+                if (auto block = leadingStateBlock (componentState); ! block.isEmpty())
+                    return block;
+        }
+
+    fail ("the plug-in gave no state to save");
+}
+
+juce::MemoryBlock PluginSession::getVst3Preset() const
+{
+    Vst3Access access;
+    plugin->getExtensions (access);
+
+    if (access.vst3 != nullptr)
+        if (auto data = access.vst3->getPreset(); ! data.isEmpty())
+            return data;
+
+    fail ("the plug-in gave no state to save");
+}
+
+void PluginSession::resetToDefaults()
+{
+    for (auto* parameter : plugin->getParameters())
+        parameter->setValueNotifyingHost (parameter == plugin->getBypassParameter() ? 0.0f
+                                                                                     : parameter->getDefaultValue());
 }
 
 juce::String PluginSession::describeParameters() const

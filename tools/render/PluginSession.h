@@ -42,6 +42,15 @@ public:
         state block. */
     void savePreset (const juce::File& file) const;
 
+    /** The current state as the plug-in's own state block (what it saves in a project). */
+    juce::MemoryBlock getStateBlock() const;
+
+    /** The current state as a .vstpreset file's contents. */
+    juce::MemoryBlock getVst3Preset() const;
+
+    /** Every parameter back to its default, the host's bypass off. */
+    void resetToDefaults();
+
     /** One line per parameter: ID, name, range, default and current value (after --preset and
         --set). */
     juce::String describeParameters() const;

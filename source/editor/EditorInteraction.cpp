@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "ClickGesture.h"
 #include "HelpTexts.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
@@ -84,7 +85,7 @@ void HollowmereEditor::mouseDown (const juce::MouseEvent& e)
     if (scLedBounds.contains (point) || scLabelBounds.contains (point))
     {
         sidechainEnabled = ! sidechainEnabled;
-        processorRef.apvts.getParameter (ParameterIDs::source)->setValueNotifyingHost (sidechainEnabled ? 1.0f : 0.0f);
+        setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::source), sidechainEnabled ? 1.0f : 0.0f);
         scGainSlider.setVisible (sidechainEnabled);
         repaint();
     }

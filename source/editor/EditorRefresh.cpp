@@ -33,7 +33,7 @@ void HollowmereEditor::timerCallback()
             flash = juce::jmax (flash - flashDecay, 0.0f);
 
     // The source follows the presence of a sidechain, but only when that changes, so a choice
-    // clicked in between stands.
+    // clicked in between stands. This is no gesture of the user's, so none is sent.
     const auto sidechainActive = feeds.sidechainActive.load();
 
     if (sidechainActive != lastSidechainActive)

@@ -136,6 +136,9 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
 
     sidechainEnabled = state.getRawParameterValue (ParameterIDs::source)->load() > 0.5f;
 
+    // Opening the window is no change of the bus: only a change while it is open moves the source.
+    lastSidechainActive = processorRef.feeds.sidechainActive.load();
+
     // Installed after the attachments, so their initial update does not flash the icons.
     const std::array<juce::Slider*, numIcons> iconKnobs { &hauntKnob, &whisperKnob, &seanceKnob, &driftKnob, &warpKnob };
 

@@ -159,7 +159,7 @@ private:
     /** True while the sidechain is the selected source. */
     bool sidechainEnabled = false;
 
-    /** The processor's `sidechainActive` as seen at the previous tick. */
+    /** The processor's `sidechainActive` as seen at the previous tick (or at opening). */
     bool lastSidechainActive = false;
 
     /** Pulse phase of the sidechain lamp, radians. */

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "ClickGesture.h"
 #include "HelpTexts.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
@@ -53,7 +54,7 @@ void HollowmereEditor::WobbleSyncFreeButton::mouseExit (const juce::MouseEvent&)
 void HollowmereEditor::WobbleSyncFreeButton::mouseDown (const juce::MouseEvent&)
 {
     // Works whatever the wobble rate; the editor lets the button take clicks only while Freeze is on.
-    processorRef.apvts.getParameter (ParameterIDs::wobbleMode)->setValueNotifyingHost (isFreeMode (processorRef) ? 0.0f : 1.0f);
+    setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::wobbleMode), isFreeMode (processorRef) ? 0.0f : 1.0f);
     repaint();
 }
 
@@ -119,7 +120,7 @@ void HollowmereEditor::WobbleShapeButton::mouseDown (const juce::MouseEvent&)
     const auto current = roundedValue (processorRef, ParameterIDs::wobbleShape);
     const auto next = current < 2 ? juce::jlimit (0, 2, current) + 1 : 0;
     auto* parameter = processorRef.apvts.getParameter (ParameterIDs::wobbleShape);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
+    setParameterByClick (*parameter, parameter->convertTo0to1 ((float) next));
     repaint();
 }
 

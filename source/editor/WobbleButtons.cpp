@@ -37,6 +37,11 @@ const std::array<const char*, 3> HollowmereEditor::WobbleShapeButton::shapeNames
 
 void HollowmereEditor::WobbleSyncFreeButton::mouseEnter (const juce::MouseEvent&)
 {
+    showHelp();
+}
+
+void HollowmereEditor::WobbleSyncFreeButton::showHelp()
+{
     if (helpLabel == nullptr)
         return;
 
@@ -56,6 +61,9 @@ void HollowmereEditor::WobbleSyncFreeButton::mouseDown (const juce::MouseEvent&)
     // Works whatever the wobble rate; the editor lets the button take clicks only while Freeze is on.
     setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::wobbleMode), isFreeMode (processorRef) ? 0.0f : 1.0f);
     repaint();
+
+    // The pointer is still over the button: its text now describes the new mode.
+    showHelp();
 }
 
 void HollowmereEditor::WobbleSyncFreeButton::paint (juce::Graphics& g)
@@ -95,6 +103,11 @@ void HollowmereEditor::WobbleSyncFreeButton::paint (juce::Graphics& g)
 
 void HollowmereEditor::WobbleShapeButton::mouseEnter (const juce::MouseEvent&)
 {
+    showHelp();
+}
+
+void HollowmereEditor::WobbleShapeButton::showHelp()
+{
     if (roundedValue (processorRef, ParameterIDs::release) < 1 || helpLabel == nullptr)
         return;
 
@@ -122,6 +135,9 @@ void HollowmereEditor::WobbleShapeButton::mouseDown (const juce::MouseEvent&)
     auto* parameter = processorRef.apvts.getParameter (ParameterIDs::wobbleShape);
     setParameterByClick (*parameter, parameter->convertTo0to1 ((float) next));
     repaint();
+
+    // The pointer is still over the button: its text now names the new shape.
+    showHelp();
 }
 
 void HollowmereEditor::WobbleShapeButton::paint (juce::Graphics& g)

@@ -503,6 +503,9 @@ TEST_P (EditorInteraction, ThePadlockSwitchesBetweenSyncAndFree)
     EXPECT_EQ (mode.values, std::vector<float> { 1.0f });
     EXPECT_EQ (mode.gestures, 2);
 
+    // The pointer stays over the padlock: the text follows the new mode at once.
+    EXPECT_EQ (help(), "Wobble FREE mode " + dash + " stepless ms rate, click to switch to tempo sync");
+
     pointer->leave();
     EXPECT_EQ (help(), "");
     pointer->moveTo (spot);
@@ -510,6 +513,7 @@ TEST_P (EditorInteraction, ThePadlockSwitchesBetweenSyncAndFree)
 
     pointer->click (spot);
     EXPECT_EQ (realValue (ParameterIDs::wobbleMode), 0.0f);
+    EXPECT_EQ (help(), "Wobble SYNC mode " + dash + " tempo-synced divisions, click to switch to free rate");
     EXPECT_EQ (mode.values, (std::vector<float> { 1.0f, 0.0f }));
     EXPECT_TRUE (mode.allChangesInsideGestures());
 }
@@ -555,9 +559,8 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
     pointer->moveTo (spot);
     EXPECT_EQ (help(), "LFO shape: Saw forward " + dash + " click to cycle");
 
+    // The pointer stays over the button: the text names the new shape at once.
     pointer->click (spot);
-    pointer->leave();
-    pointer->moveTo (spot);
     EXPECT_EQ (help(), "LFO shape: Saw backward " + dash + " click to cycle");
 
     pointer->click (spot);

@@ -15,9 +15,10 @@
 /*
     What the open editor costs per second: one iteration is one second of refresh, 30 timer ticks
     and the repaints they ask for, painted into an image as a window paints them (only the areas
-    asked for). "idle" has nothing playing, so nothing changes; "playing" replays 30 ticks' worth of
-    display feeds recorded while a chord with noise played through the processor, so the meters,
-    spectra and scope move on every tick, with Freeze on and the wobble trail running.
+    asked for). "idle" has nothing playing, so nothing changes but the pulsing sidechain lamp of a
+    track without a sidechain; "playing" replays 30 ticks' worth of display feeds recorded while a
+    chord with noise played through the processor, so the meters, spectra and scope move on every
+    tick; "frozen" does the same with Freeze on and the wobble trail running round its knob.
 
     Next to each case, in the same run, is the cost of the same second when every tick repaints the
     whole window (as the editor once did): ms_per_s is the case's CPU time per second of refresh,
@@ -90,10 +91,17 @@ namespace
         }
     };
 
-    /** An editor on a processor that has played a chord with noise, frozen and wobbling. */
+    enum class Scene
+    {
+        idle,
+        playing,
+        frozen
+    };
+
+    /** An editor on a processor that has played a chord with noise, frozen and wobbling or not. */
     struct LiveEditor
     {
-        explicit LiveEditor (int width)
+        LiveEditor (int width, Scene scene)
         {
             processor.prepareToPlay (sampleRate, blockSize);
             setParameter (processor, ParameterIDs::haunt, 0.3f);
@@ -113,7 +121,7 @@ namespace
             // whose feeds are kept.
             for (int tick = 0; tick < 3 * ticksPerSecond; ++tick)
             {
-                if (tick == 2 * ticksPerSecond)
+                if (tick == 2 * ticksPerSecond && scene == Scene::frozen)
                     setParameter (processor, ParameterIDs::seance, 0.5f);
 
                 for (int b = 0; b < blocksPerTick; ++b)
@@ -134,6 +142,9 @@ namespace
 
                     processor.processBlock (block, midi);
                 }
+
+                // A track without a sidechain, as most are.
+                processor.feeds.sidechainActive = false;
 
                 if (tick >= 2 * ticksPerSecond)
                     playing.push_back (FeedFrame::capture (processor.feeds));
@@ -180,10 +191,11 @@ namespace
         return threadMilliseconds() - start;
     }
 
-    void EditorSecond (benchmark::State& state, int width, bool play)
+    void EditorSecond (benchmark::State& state, int width, Scene scene)
     {
-        LiveEditor live (width);
+        LiveEditor live (width, scene);
         PartialRepaint window (*live.editor);
+        const auto play = scene != Scene::idle;
 
         if (! play)
         {
@@ -220,7 +232,9 @@ namespace
     }
 }
 
-BENCHMARK_CAPTURE (EditorSecond, idle_640x540, 640, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (EditorSecond, playing_640x540, 640, true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (EditorSecond, idle_1280x1080, 1280, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (EditorSecond, playing_1280x1080, 1280, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, idle_640x540, 640, Scene::idle)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, playing_640x540, 640, Scene::playing)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, frozen_640x540, 640, Scene::frozen)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, idle_1280x1080, 1280, Scene::idle)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, playing_1280x1080, 1280, Scene::playing)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EditorSecond, frozen_1280x1080, 1280, Scene::frozen)->Unit (benchmark::kMillisecond);

@@ -165,13 +165,40 @@ HollowmereEditor::TrailPicture HollowmereEditor::trailPicture() const
     return picture;
 }
 
-juce::Rectangle<int> HollowmereEditor::trailArea() const
+juce::Rectangle<int> HollowmereEditor::trailArea (const TrailPicture& picture) const
 {
-    // The needle reaches 3.85 units beyond the arc and is 2.5 units wide; a pixel more for the
-    // smoothed edges.
+    if (! picture.shown)
+        return {};
+
+    // The trail and the needle lie on the arc between the smallest and the largest angle drawn.
+    const auto base = picture.freeze * 1.5f * pi - 0.75f * pi;
+    const auto angleOf = [base] (float v) { return juce::jlimit (-0.75f * pi, 0.75f * pi, base + v * 1.5f * pi); };
+    auto first = angleOf (picture.oldestFirst.front()), last = first;
+
+    for (const auto v : picture.oldestFirst)
+    {
+        first = juce::jmin (first, angleOf (v));
+        last = juce::jmax (last, angleOf (v));
+    }
+
     const auto dial = freezeDial (seanceKnob.getBounds(), uiScale);
-    const auto reach = dial.radius + 5.5f * uiScale + 2.0f;
-    return juce::Rectangle<float> (dial.cx - reach, dial.cy - reach, 2.0f * reach, 2.0f * reach).getSmallestIntegerContainer();
+    const auto pointAt = [&dial] (float angle)
+    {
+        return juce::Point<float> (dial.cx + dial.radius * std::sin (angle), dial.cy - dial.radius * std::cos (angle));
+    };
+
+    std::array<juce::Point<float>, 64> points;
+    const auto count = points.size();
+
+    for (size_t i = 0; i < count; ++i)
+        points[i] = pointAt (first + (last - first) * (float) i / (float) (count - 1));
+
+    // The needle reaches 3.85 units either side of the arc and is 2.5 units wide, wider than
+    // any trail segment; a pixel more for the smoothed edges, and for the chords between the
+    // sampled angles.
+    return juce::Rectangle<float>::findAreaContainingPoints (points.data(), (int) count)
+        .expanded (5.1f * uiScale + 2.0f)
+        .getSmallestIntegerContainer();
 }
 
 void HollowmereEditor::paintOverChildren (juce::Graphics& g)

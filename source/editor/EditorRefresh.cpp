@@ -106,8 +106,8 @@ void HollowmereEditor::advanceTrail (float wobbleDisplay)
 
     if (! (picture == drawnTrail))
     {
+        repaint (trailArea (drawnTrail).getUnion (trailArea (picture)));
         drawnTrail = picture;
-        repaint (trailArea());
     }
 }
 

@@ -18,7 +18,7 @@ namespace
     constexpr float unlitClipFade = 0.001f;
 
     /** The lamp's picture while the sidechain is selected: it does not pulse. */
-    constexpr float steadyLamp = -1.0f;
+    constexpr juce::uint64 steadyLamp = ~(juce::uint64) 0;
 }
 
 MeterStrip::MeterStrip (const juce::Slider& inputGain, const juce::Slider& sidechainGain, const juce::Slider& outputGain)
@@ -55,9 +55,15 @@ MeterStrip::RowPicture MeterStrip::pictureOfRow (size_t meter) const noexcept
              meter == 1 && ! sidechainSelected };
 }
 
-float MeterStrip::lampPulse() const noexcept
+juce::uint64 MeterStrip::lampPicture() const noexcept
 {
-    return sidechainSelected ? steadyLamp : 0.5f + 0.5f * std::sin (lampPhase);
+    if (sidechainSelected)
+        return steadyLamp;
+
+    // The pulse moves in whole alpha steps: near its ends a tick often leaves both shades as
+    // they were.
+    const auto pulse = LevelMeters::lampPulse (lampPhase);
+    return ((juce::uint64) pulse.glow.getARGB() << 32) | pulse.rim.getARGB();
 }
 
 juce::Rectangle<int> MeterStrip::rowArea (size_t meter) const noexcept
@@ -117,9 +123,9 @@ void MeterStrip::refresh (DisplayFeeds& feeds)
         }
     }
 
-    if (const auto pulse = lampPulse(); pulse != drawnLampPulse)
+    if (const auto picture = lampPicture(); picture != drawnLamp)
     {
-        drawnLampPulse = pulse;
+        drawnLamp = picture;
         repaint (lampArea());
     }
 }
@@ -131,7 +137,7 @@ void MeterStrip::setSidechainSelected (bool selected)
 
     sidechainSelected = selected;
     drawnRows[1] = pictureOfRow (1);
-    drawnLampPulse = lampPulse();
+    drawnLamp = lampPicture();
     repaint (rowArea (1).getUnion (lampArea()));
 }
 

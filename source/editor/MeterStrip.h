@@ -60,7 +60,8 @@ private:
     };
 
     RowPicture pictureOfRow (size_t meter) const noexcept;
-    float lampPulse() const noexcept;
+    /** The lamp's look: steady, or its two pulsing shades. */
+    juce::uint64 lampPicture() const noexcept;
 
     /** Where row `meter` draws: its label, meter and outline (and, for the sidechain row, the
         lamp beside it). */
@@ -87,7 +88,7 @@ private:
     juce::Rectangle<int> lampBounds;
 
     std::array<RowPicture, numMeters> drawnRows {};
-    float drawnLampPulse = -1.0f;
+    juce::uint64 drawnLamp = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterStrip)
 };

@@ -111,6 +111,8 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
         gainSlider->setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
         gainSlider->setRange (-24.0, 12.0, 0.1);
         gainSlider->setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+        // It would draw only transparent colours: skip its drawing altogether. It still takes the mouse.
+        gainSlider->setAlpha (0.0f);
         gainSlider->addMouseListener (this, false);
         addAndMakeVisible (*gainSlider);
     }

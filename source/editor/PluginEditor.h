@@ -160,8 +160,8 @@ private:
 
     TrailPicture trailPicture() const;
 
-    /** The wobble trail's reach around the Freeze dial, in pixels. */
-    juce::Rectangle<int> trailArea() const;
+    /** Where the wobble trail draws `picture` around the Freeze dial, in pixels. */
+    juce::Rectangle<int> trailArea (const TrailPicture& picture) const;
 
     /** The still part of the picture: backdrop, header, logo, upper panel and resize grip. */
     void paintBackground (juce::Graphics& g) const;

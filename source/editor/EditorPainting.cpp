@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "PanelPainting.h"
+#include "ParameterValues.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 
@@ -153,7 +154,7 @@ namespace
 
 HollowmereEditor::TrailPicture HollowmereEditor::trailPicture() const
 {
-    const auto value = [this] (const char* id) { return processorRef.apvts.getRawParameterValue (id)->load(); };
+    const auto value = [this] (const char* id) { return ParameterValues::realValue (processorRef, id); };
     TrailPicture picture;
     picture.freeze = value (ParameterIDs::seance);
     picture.shown = wobbleTrailShown (picture.freeze, value (ParameterIDs::wobbleMode) > 0.5f,
@@ -203,7 +204,7 @@ juce::Rectangle<int> HollowmereEditor::trailArea (const TrailPicture& picture) c
 
 void HollowmereEditor::paintOverChildren (juce::Graphics& g)
 {
-    const auto value = [this] (const char* id) { return processorRef.apvts.getRawParameterValue (id)->load(); };
+    const auto value = [this] (const char* id) { return ParameterValues::realValue (processorRef, id); };
 
     const auto freeze = value (ParameterIDs::seance);
 

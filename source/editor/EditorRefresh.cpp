@@ -1,24 +1,17 @@
 #include "PluginEditor.h"
 
+#include "ParameterValues.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+
+using ParameterValues::realValue;
+using ParameterValues::roundedValue;
 
 namespace
 {
     // Per tick (33 ms) rate of the dry/wet smoothing.
     constexpr float mixSmoothing = 0.08f;
     constexpr float inactiveIconOpacity = 0.3f;
-
-    float realValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return processor.apvts.getRawParameterValue (parameterID)->load();
-    }
-
-    /** The integer part of v + 0.5: the step a stepped parameter's value stands on. */
-    int roundedValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return (int) (realValue (processor, parameterID) + 0.5f);
-    }
 }
 
 void HollowmereEditor::timerCallback()

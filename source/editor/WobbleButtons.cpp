@@ -2,23 +2,16 @@
 
 #include "ClickGesture.h"
 #include "HelpTexts.h"
+#include "ParameterValues.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+
+using ParameterValues::realValue;
+using ParameterValues::roundedValue;
 
 namespace
 {
     const juce::Colour accent { 0xffff3d7f };
-
-    float realValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return processor.apvts.getRawParameterValue (parameterID)->load();
-    }
-
-    /** The integer part of v + 0.5: the step a stepped parameter's value stands on. */
-    int roundedValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return (int) (realValue (processor, parameterID) + 0.5f);
-    }
 
     bool isFreeMode (HollowmereProcessor& processor)
     {

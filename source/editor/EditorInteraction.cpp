@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "ClickGesture.h"
 #include "HelpTexts.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
@@ -26,13 +27,13 @@ void HollowmereEditor::mouseMove (const juce::MouseEvent& e)
     if (scLedBounds.contains (point) || scLabelBounds.contains (point))
     {
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        helpLabel.setText (HelpTexts::toString (sidechainEnabled ? HelpTexts::sidechainOnMoving : HelpTexts::sidechainOff),
+        helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainOnMoving : HelpTexts::sidechainOff),
                            juce::dontSendNotification);
     }
     else if (scRowBounds.contains (point))
     {
         setMouseCursor (juce::MouseCursor::NormalCursor);
-        helpLabel.setText (HelpTexts::toString (sidechainEnabled ? HelpTexts::sidechainRowOn : HelpTexts::sidechainRowOff),
+        helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainRowOn : HelpTexts::sidechainRowOff),
                            juce::dontSendNotification);
     }
     else
@@ -66,7 +67,7 @@ void HollowmereEditor::mouseEnter (const juce::MouseEvent& e)
     const auto point = logicalPosition (e, uiScale);
 
     if (scLedBounds.contains (point) || scLabelBounds.contains (point))
-        helpLabel.setText (HelpTexts::toString (sidechainEnabled ? HelpTexts::sidechainOnEntering : HelpTexts::sidechainOff),
+        helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainOnEntering : HelpTexts::sidechainOff),
                            juce::dontSendNotification);
 }
 
@@ -83,29 +84,17 @@ void HollowmereEditor::mouseDown (const juce::MouseEvent& e)
     // sidechain (the refresh timer) overrides it again.
     if (scLedBounds.contains (point) || scLabelBounds.contains (point))
     {
-        sidechainEnabled = ! sidechainEnabled;
-        processorRef.apvts.getParameter (ParameterIDs::source)->setValueNotifyingHost (sidechainEnabled ? 1.0f : 0.0f);
-        scGainSlider.setVisible (sidechainEnabled);
-        repaint();
+        const auto enabled = ! meterStrip.isSidechainSelected();
+        setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::source), enabled ? 1.0f : 0.0f);
+        setSidechainEnabled (enabled);
     }
 
     for (size_t i = 0; i < clipLampBounds.size(); ++i)
-    {
         if (clipLampBounds[i].contains (point))
-        {
-            clipLatched[i] = false;
-            clipFade[i] = 0.0f;
-            repaint();
-        }
-    }
+            meterStrip.clearClip (i);
 }
 
 void HollowmereEditor::mouseDrag (const juce::MouseEvent&)
 {
     // Dragging on the panel does nothing; the knobs and sliders handle their own drags.
-}
-
-void HollowmereEditor::parentHierarchyChanged()
-{
-    // Nothing depends on the window the editor sits in.
 }

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "LevelMeters.h"
-#include "SpectrumDisplay.h"
+#include "PanelPainting.h"
+#include "ParameterValues.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 
@@ -14,8 +14,6 @@ namespace
     constexpr float canvasHeight = 540.0f;
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    const juce::Colour panelFill { 0xff1a0f2e };
-    const juce::Colour panelOutline { 0x40ff0066 };
     const juce::Colour accentPink { 0xffff0066 };
     const juce::Colour trailColour { 0xffff3d7f };
 
@@ -44,14 +42,6 @@ namespace
         }
     }
 
-    void paintPanel (juce::Graphics& g, juce::Rectangle<float> area)
-    {
-        g.setColour (panelFill);
-        g.fillRoundedRectangle (area, 8.0f);
-        g.setColour (panelOutline);
-        g.drawRoundedRectangle (area, 8.0f, 1.0f);
-    }
-
     void paintLogo (juce::Graphics& g, const juce::Image& logoImage, juce::Rectangle<int> logoBounds)
     {
         if (! logoImage.isValid() || logoBounds.getWidth() <= 0)
@@ -73,33 +63,6 @@ namespace
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     }
 
-    /** Icons are pre-scaled to their pixel size, so each maps one pixel to one pixel here. */
-    template <size_t numIcons>
-    void paintIcons (juce::Graphics& g, const std::array<juce::Image, numIcons>& iconImages,
-                     const std::array<juce::Rectangle<int>, numIcons>& iconBounds,
-                     const std::array<float, numIcons>& iconActivity, const std::array<float, numIcons>& iconFlash)
-    {
-        for (size_t k = 0; k < iconImages.size(); ++k)
-        {
-            const auto& image = iconImages[k];
-            const auto area = iconBounds[k].toFloat();
-
-            if (! image.isValid() || area.getWidth() <= 0.0f)
-                continue;
-
-            g.setOpacity (iconActivity[k]);
-            g.drawImage (image, area, juce::RectanglePlacement::centred);
-
-            if (iconFlash[k] > 0.001f)
-            {
-                // The icon's own shape, filled with the flash colour.
-                const auto alpha = iconActivity[k] * juce::jmin (iconFlash[k], 1.0f) * 0.85f;
-                g.setColour (juce::Colour (0xffd080ff).withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-                g.drawImage (image, area, juce::RectanglePlacement::centred, true);
-            }
-        }
-    }
-
     juce::PathStrokeType roundStroke (float width)
     {
         return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -107,6 +70,30 @@ namespace
 }
 
 void HollowmereEditor::paint (juce::Graphics& g)
+{
+    // Rendered at the context's own pixel density, so a high-resolution display gets a sharp copy.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) getWidth() * pixelScale);
+    const auto height = juce::roundToInt ((float) getHeight() * pixelScale);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (background.getWidth() != width || background.getHeight() != height)
+    {
+        background = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics rendered (background);
+        rendered.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintBackground (rendered);
+    }
+
+    if (pixelScale == 1.0f)
+        g.drawImageAt (background, 0, 0);
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+void HollowmereEditor::paintBackground (juce::Graphics& g) const
 {
     paintBackdrop (g, getWidth(), getHeight());
 
@@ -131,30 +118,7 @@ void HollowmereEditor::paint (juce::Graphics& g)
         g.drawText ("spectral freeze & haunt", juce::Rectangle<int> (0, 70, 620, 16), juce::Justification::centredRight, true);
 
         paintLogo (g, logoImage, logoBounds);
-
         paintPanel (g, { 16.0f, 140.0f, 608.0f, 80.0f });
-
-        LevelMeters::paintVuMeter (g, meterBounds[0], meterLevels[0], meterLevels[1], meterPeaks[0], meterPeaks[1],
-                                   clipFade[0], "IN", inputGainSlider);
-        LevelMeters::paintVuMeter (g, meterBounds[1], meterLevels[2], meterLevels[3], meterPeaks[2], meterPeaks[3],
-                                   clipFade[1], "SC", scGainSlider);
-
-        if (! sidechainEnabled)
-            LevelMeters::paintSidechainDimming (g, meterBounds[1]);
-
-        LevelMeters::paintVuMeter (g, meterBounds[2], meterLevels[4], meterLevels[5], meterPeaks[4], meterPeaks[5],
-                                   clipFade[2], "OUT", outputGainSlider);
-        LevelMeters::paintSidechainLamp (g, scLedBounds, sidechainEnabled, scLedPhase);
-
-        const SpectrumDisplay::Inputs display { liveSpectrumView, nimbreSpectrumView, outputSpectrumView, scopeView,
-                                                processorRef.apvts.getRawParameterValue (ParameterIDs::haunt)->load(),
-                                                smoothedMix, juce::jmax (meterLevels[4], meterLevels[5]) };
-        SpectrumDisplay::paint (g, spectrumBounds, display);
-
-        paintPanel (g, { 16.0f, 238.0f, 608.0f, 260.0f });
-
-        paintIcons (g, iconImages, iconBounds, iconActivity, iconFlash);
-        g.setOpacity (1.0f);
     }
 
     // The grip keeps its size in real pixels at every scale.
@@ -166,23 +130,91 @@ void HollowmereEditor::paint (juce::Graphics& g)
     g.drawLine (w - 6.0f, h - 4.0f, w - 4.0f, h - 6.0f, 1.0f);
 }
 
+namespace
+{
+    struct FreezeDial
+    {
+        float cx, cy, radius;
+    };
+
+    /** The Freeze knob's arc, in real pixels: the dial sits above the knob's 20-unit text box. */
+    FreezeDial freezeDial (juce::Rectangle<int> knobBounds, float s)
+    {
+        const auto knob = knobBounds.toFloat();
+        return { (knob.getX() + knob.getWidth() / 2.0f) * s, (knob.getY() + (knob.getHeight() - 20.0f) / 2.0f) * s,
+                 (juce::jmin (knob.getWidth(), knob.getHeight() - 20.0f) / 2.0f - 2.0f) * s - 2.75f * s };
+    }
+
+    bool wobbleTrailShown (float freeze, bool freeMode, float freeRateMs, float release)
+    {
+        const auto wobbleRunning = freeMode ? freeRateMs >= 1.0f : (int) (release + 0.5f) > 0;
+        return freeze > 0.01f && wobbleRunning;
+    }
+}
+
+HollowmereEditor::TrailPicture HollowmereEditor::trailPicture() const
+{
+    const auto value = [this] (const char* id) { return ParameterValues::realValue (processorRef, id); };
+    TrailPicture picture;
+    picture.freeze = value (ParameterIDs::seance);
+    picture.shown = wobbleTrailShown (picture.freeze, value (ParameterIDs::wobbleMode) > 0.5f,
+                                      value (ParameterIDs::wobbleFreeMs), value (ParameterIDs::release));
+
+    for (size_t k = 0; k < wobbleTrail.size(); ++k)
+        picture.oldestFirst[k] = wobbleTrail[(size_t) (wobbleTrailPos + (int) k) % wobbleTrail.size()];
+
+    return picture;
+}
+
+juce::Rectangle<int> HollowmereEditor::trailArea (const TrailPicture& picture) const
+{
+    if (! picture.shown)
+        return {};
+
+    // The trail and the needle lie on the arc between the smallest and the largest angle drawn.
+    const auto base = picture.freeze * 1.5f * pi - 0.75f * pi;
+    const auto angleOf = [base] (float v) { return juce::jlimit (-0.75f * pi, 0.75f * pi, base + v * 1.5f * pi); };
+    auto first = angleOf (picture.oldestFirst.front()), last = first;
+
+    for (const auto v : picture.oldestFirst)
+    {
+        first = juce::jmin (first, angleOf (v));
+        last = juce::jmax (last, angleOf (v));
+    }
+
+    const auto dial = freezeDial (seanceKnob.getBounds(), uiScale);
+    const auto pointAt = [&dial] (float angle)
+    {
+        return juce::Point<float> (dial.cx + dial.radius * std::sin (angle), dial.cy - dial.radius * std::cos (angle));
+    };
+
+    std::array<juce::Point<float>, 64> points;
+    const auto count = points.size();
+
+    for (size_t i = 0; i < count; ++i)
+        points[i] = pointAt (first + (last - first) * (float) i / (float) (count - 1));
+
+    // The needle reaches 3.85 units either side of the arc and is 2.5 units wide, wider than
+    // any trail segment; a pixel more for the smoothed edges, and for the chords between the
+    // sampled angles.
+    return juce::Rectangle<float>::findAreaContainingPoints (points.data(), (int) count)
+        .expanded (5.1f * uiScale + 2.0f)
+        .getSmallestIntegerContainer();
+}
+
 void HollowmereEditor::paintOverChildren (juce::Graphics& g)
 {
-    const auto value = [this] (const char* id) { return processorRef.apvts.getRawParameterValue (id)->load(); };
+    const auto value = [this] (const char* id) { return ParameterValues::realValue (processorRef, id); };
 
     const auto freeze = value (ParameterIDs::seance);
-    const auto wobbleRunning = value (ParameterIDs::wobbleMode) > 0.5f ? value (ParameterIDs::wobbleFreeMs) >= 1.0f
-                                                                       : (int) (value (ParameterIDs::release) + 0.5f) > 0;
 
-    if (! (freeze > 0.01f) || ! wobbleRunning)
+    if (! wobbleTrailShown (freeze, value (ParameterIDs::wobbleMode) > 0.5f, value (ParameterIDs::wobbleFreeMs),
+                            value (ParameterIDs::release)))
         return;
 
-    // The Freeze knob's arc, in real pixels: the dial sits above the knob's 20-unit text box.
     const auto s = uiScale;
-    const auto knob = seanceKnob.getBounds().toFloat();
-    const auto cx = (knob.getX() + knob.getWidth() / 2.0f) * s;
-    const auto cy = (knob.getY() + (knob.getHeight() - 20.0f) / 2.0f) * s;
-    const auto radius = (juce::jmin (knob.getWidth(), knob.getHeight() - 20.0f) / 2.0f - 2.0f) * s - 2.75f * s;
+    const auto dial = freezeDial (seanceKnob.getBounds(), s);
+    const auto cx = dial.cx, cy = dial.cy, radius = dial.radius;
 
     // The trail's own 270-degree scale around the freeze position, clockwise from twelve o'clock.
     const auto base = freeze * 1.5f * pi - 0.75f * pi;

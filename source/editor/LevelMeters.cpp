@@ -132,13 +132,18 @@ void LevelMeters::paintSidechainLamp (juce::Graphics& g, juce::Rectangle<int> la
         return;
     }
 
-    const auto q = 0.5f + 0.5f * std::sin (phase);
-    const juce::Colour orange { 0xffff3300 };
-
-    g.setColour (orange.withAlpha (0.1f + 0.22f * q));
+    const auto pulse = lampPulse (phase);
+    g.setColour (pulse.glow);
     g.fillEllipse (grown (3.5f));
     g.setColour (juce::Colour (0xff1a0f28));
     g.fillEllipse (r);
-    g.setColour (orange.withAlpha (0.18f + 0.25f * q));
+    g.setColour (pulse.rim);
     g.drawEllipse (r, 1.0f);
+}
+
+LevelMeters::LampPulse LevelMeters::lampPulse (float phase) noexcept
+{
+    const auto q = 0.5f + 0.5f * std::sin (phase);
+    const juce::Colour orange { 0xffff3300 };
+    return { orange.withAlpha (0.1f + 0.22f * q), orange.withAlpha (0.18f + 0.25f * q) };
 }

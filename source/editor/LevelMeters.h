@@ -26,6 +26,15 @@ namespace LevelMeters
     /** Veils the sidechain meter while the sidechain is not the source, with a dimmer label. */
     void paintSidechainDimming (juce::Graphics& g, juce::Rectangle<int> meter);
 
+    /** The pulsing lamp's two red-orange shades at `phase` (radians): the glow around it and
+        its rim. The lamp's picture depends on nothing else. */
+    struct LampPulse
+    {
+        juce::Colour glow, rim;
+    };
+
+    LampPulse lampPulse (float phase) noexcept;
+
     /** The sidechain lamp: glowing pink while selected, else pulsing red-orange with `phase`
         (radians). */
     void paintSidechainLamp (juce::Graphics& g, juce::Rectangle<int> lamp, bool selected, float phase);

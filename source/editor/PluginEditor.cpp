@@ -38,11 +38,10 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     logoImage = juce::ImageCache::getFromMemory (BinaryData::BrackenfoldLogo_1024_png,
                                                  BinaryData::BrackenfoldLogo_1024_pngSize);
 
-    iconSources[0] = makeTintedIcon (iconTint, BinaryData::Icon_Nimbre_png, BinaryData::Icon_Nimbre_pngSize);
-    iconSources[1] = makeTintedIcon (iconTint, BinaryData::Icon_Shuffle_png, BinaryData::Icon_Shuffle_pngSize);
-    iconSources[2] = makeTintedIcon (iconTint, BinaryData::Icon_Voice_png, BinaryData::Icon_Voice_pngSize);
-    iconSources[3] = makeTintedIcon (iconTint, BinaryData::Icon_Blur_png, BinaryData::Icon_Blur_pngSize);
-    iconSources[4] = makeTintedIcon (iconTint, BinaryData::Icon_Overdrive_png, BinaryData::Icon_Overdrive_pngSize);
+    // The layers come first: everything they draw lies under the controls.
+    addAndMakeVisible (meterStrip);
+    addAndMakeVisible (spectrumView);
+    addAndMakeVisible (iconPanel);
 
     logoArea.onClick = [this]
     {
@@ -112,6 +111,8 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
         gainSlider->setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
         gainSlider->setRange (-24.0, 12.0, 0.1);
         gainSlider->setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+        // It would draw only transparent colours: skip its drawing altogether. It still takes the mouse.
+        gainSlider->setAlpha (0.0f);
         gainSlider->addMouseListener (this, false);
         addAndMakeVisible (*gainSlider);
     }
@@ -134,13 +135,16 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     knobAttachments[6] = attach (whisperKnob, ParameterIDs::whisper);
     knobAttachments[7] = attach (dryWetKnob, ParameterIDs::dryWet);
 
-    sidechainEnabled = state.getRawParameterValue (ParameterIDs::source)->load() > 0.5f;
+    meterStrip.setSidechainSelected (state.getRawParameterValue (ParameterIDs::source)->load() > 0.5f);
+
+    // Opening the window is no change of the bus: only a change while it is open moves the source.
+    lastSidechainActive = processorRef.feeds.sidechainActive.load();
 
     // Installed after the attachments, so their initial update does not flash the icons.
     const std::array<juce::Slider*, numIcons> iconKnobs { &hauntKnob, &whisperKnob, &seanceKnob, &driftKnob, &warpKnob };
 
     for (size_t slot = 0; slot < iconKnobs.size(); ++slot)
-        iconKnobs[slot]->onValueChange = [this, slot] { iconFlash[slot] = 1.0f; };
+        iconKnobs[slot]->onValueChange = [this, slot] { iconPanel.flash (slot); };
 
     startTimer (refreshIntervalMs);
 
@@ -174,6 +178,15 @@ HollowmereEditor::~HollowmereEditor()
     dryWetKnob.setLookAndFeel (nullptr);
 }
 
+std::array<juce::Image, HollowmereEditor::numIcons> HollowmereEditor::makeIconSources()
+{
+    return { makeTintedIcon (iconTint, BinaryData::Icon_Nimbre_png, BinaryData::Icon_Nimbre_pngSize),
+             makeTintedIcon (iconTint, BinaryData::Icon_Shuffle_png, BinaryData::Icon_Shuffle_pngSize),
+             makeTintedIcon (iconTint, BinaryData::Icon_Voice_png, BinaryData::Icon_Voice_pngSize),
+             makeTintedIcon (iconTint, BinaryData::Icon_Blur_png, BinaryData::Icon_Blur_pngSize),
+             makeTintedIcon (iconTint, BinaryData::Icon_Overdrive_png, BinaryData::Icon_Overdrive_pngSize) };
+}
+
 juce::Image HollowmereEditor::makeTintedIcon (juce::Colour colour, const void* data, int size)
 {
     const auto decoded = juce::ImageCache::getFromMemory (data, size);
@@ -195,6 +208,24 @@ juce::Image HollowmereEditor::makeTintedIcon (juce::Colour colour, const void* d
     return tinted;
 }
 
+void HollowmereEditor::parentHierarchyChanged()
+{
+    // The window has gone onto a screen or into a host's window: it may not outgrow that screen.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        limitToScreenArea (display->userArea);
+}
+
+void HollowmereEditor::limitToScreenArea (juce::Rectangle<int> usableArea)
+{
+    const auto width = juce::jmax (canvasWidth / 2, juce::jmin (usableArea.getWidth(),
+                                                                 usableArea.getHeight() * canvasWidth / canvasHeight));
+    const auto height = width * canvasHeight / canvasWidth;
+    sizeConstrainer.setMaximumSize (width, height);
+
+    if (getWidth() > width || getHeight() > height)
+        setSize (width, height);
+}
+
 void HollowmereEditor::resized()
 {
     uiScale = (float) getWidth() / (float) canvasWidth;
@@ -207,6 +238,10 @@ void HollowmereEditor::resized()
         resizeCorner->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
 
     aboutOverlay.setBounds (0, 0, canvasWidth, canvasHeight);
+
+    for (auto* layer : { static_cast<juce::Component*> (&meterStrip), static_cast<juce::Component*> (&spectrumView),
+                         static_cast<juce::Component*> (&iconPanel) })
+        layer->setBounds (0, 0, canvasWidth, canvasHeight);
 
     if (logoImage.isValid())
     {
@@ -230,10 +265,12 @@ void HollowmereEditor::resized()
     scLedBounds = { 492, 176, 8, 8 };
     scLabelBounds = { 490, 173, 28, 14 };
     scRowBounds = { 490, 173, 122, 14 };
-    scGainSlider.setVisible (sidechainEnabled);
+    scGainSlider.setVisible (meterStrip.isSidechainSelected());
+    meterStrip.setLayout (meterBounds, scLedBounds);
 
     dryWetKnob.setBounds (422, 150, 60, 60);
     spectrumBounds = { 36, 155, 376, 50 };
+    spectrumView.setDisplayBounds (spectrumBounds);
 
     hauntKnob.setBounds (32, 310, 108, 166);
     whisperKnob.setBounds (148, 310, 108, 166);
@@ -274,13 +311,7 @@ void HollowmereEditor::layOutIcons()
 
         const auto side = (int) ((float) knob.getWidth() * 0.62f);
         iconBounds[slot] = { knob.getX() + knob.getWidth() / 2 - side / 2, 271, side, side };
-
-        // Rendered once per pixel size, so painting draws the icon without resampling.
-        const auto pixels = (int) ((float) iconBounds[slot].getWidth() * uiScale);
-        auto& image = iconImages[slot];
-
-        if (pixels > 0 && iconSources[slot].isValid()
-            && ! (image.isValid() && image.getWidth() == pixels && image.getHeight() == pixels))
-            image = iconSources[slot].rescaled (pixels, pixels, juce::Graphics::highResamplingQuality);
     }
+
+    iconPanel.layOut (iconBounds, uiScale);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "AboutOverlay.h"
+#include "IconPanel.h"
+#include "MeterStrip.h"
 #include "NimbreLookAndFeel.h"
 #include "NimbreReleaseLookAndFeel.h"
+#include "SpectrumView.h"
 
 #include "engine/EngineConstants.h"
 
@@ -22,6 +25,12 @@ class HollowmereProcessor;
     Arrays of five follow the icon order haunt, whisper, seance (Freeze), drift (Blur), warp
     (Drive); arrays of six meter values follow input L/R, sidechain L/R, output L/R; arrays of
     three follow input, sidechain, output.
+
+    What moves is drawn by three layers laid over the whole canvas, each repainting only what it
+    changed: the meters (`MeterStrip`), the spectrum display (`SpectrumView`) and the lower panel
+    with the icons (`IconPanel`). The editor itself paints the still background from an image
+    rendered once per size, and the wobble trail over the children. One 33 ms timer steps every
+    animation and hands each layer its feeds; when nothing moves, nothing is repainted.
 
     Member order matters for destruction: each attachment is declared after its slider, and the
     look-and-feels before the knobs that use them.
@@ -44,7 +53,13 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
-    /** Polls the processor's feeds, runs the meter ballistics and animations, repaints. */
+    /** Keeps the window within `usableArea` (a screen's area without its task bars), at the
+        fixed aspect ratio; a window already larger shrinks to fit. Called whenever the editor
+        goes onto a screen. */
+    void limitToScreenArea (juce::Rectangle<int> usableArea);
+
+    /** Polls the processor's feeds, steps the ballistics and animations, and repaints what they
+        changed. */
     void timerCallback() override;
 
     /** Decodes a PNG and recolours it: every pixel becomes `colour` with the decoded pixel's
@@ -86,6 +101,9 @@ public:
         juce::Label* helpLabel = nullptr;
 
     private:
+        /** Names the current shape on the help line, while the wobble runs. */
+        void showHelp();
+
         HollowmereProcessor& processorRef;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WobbleShapeButton)
@@ -107,6 +125,9 @@ public:
         juce::Label* helpLabel = nullptr;
 
     private:
+        /** Describes the current mode on the help line. */
+        void showHelp();
+
         HollowmereProcessor& processorRef;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WobbleSyncFreeButton)
@@ -116,21 +137,40 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     static constexpr int numIcons = 5;
-    static constexpr int numMeterChannels = 6;
     static constexpr int numMeters = 3;
     static constexpr int trailLength = 30;
 
+    /** What the wobble trail draws; its area is repainted when this changes. */
+    struct TrailPicture
+    {
+        bool shown = false;
+        float freeze = 0.0f;
+        std::array<float, trailLength> oldestFirst {};
+
+        bool operator== (const TrailPicture& other) const noexcept;
+    };
+
+    static std::array<juce::Image, numIcons> makeIconSources();
+
     void layOutIcons();
+    void followSidechain (bool sidechainActive);
+    void updateWobbleControls();
+    void advanceTrail (float wobbleDisplay);
+    void setSidechainEnabled (bool enabled);
+
+    TrailPicture trailPicture() const;
+
+    /** Where the wobble trail draws `picture` around the Freeze dial, in pixels. */
+    juce::Rectangle<int> trailArea (const TrailPicture& picture) const;
+
+    /** The still part of the picture: backdrop, header, logo, upper panel and resize grip. */
+    void paintBackground (juce::Graphics& g) const;
 
     HollowmereProcessor& processorRef;
 
     juce::Image logoImage;
     juce::Rectangle<int> logoBounds;
     LogoClickArea logoArea;
-
-    /** Tinted icons at their decoded size, and the same rescaled to their on-screen pixel size. */
-    std::array<juce::Image, numIcons> iconSources;
-    std::array<juce::Image, numIcons> iconImages;
 
     NimbreLookAndFeel mainLook;
     NimbreReleaseLookAndFeel releaseKnobLook;
@@ -156,53 +196,39 @@ private:
 
     std::array<std::unique_ptr<SliderAttachment>, 8> knobAttachments;
 
-    /** True while the sidechain is the selected source. */
-    bool sidechainEnabled = false;
-
-    /** The processor's `sidechainActive` as seen at the previous tick. */
+    /** The processor's `sidechainActive` as seen at the previous tick (or at opening). */
     bool lastSidechainActive = false;
-
-    /** Pulse phase of the sidechain lamp, radians. */
-    float scLedPhase = 0.0f;
 
     juce::Rectangle<int> scLedBounds, scLabelBounds, scRowBounds;
 
-    /** Invisible sliders over the meters; the meters under them are painted by the editor. */
+    /** Invisible sliders over the meters; the meters under them are drawn by `meterStrip`. */
     juce::Slider inputGainSlider;
     juce::Slider scGainSlider;
     juce::Slider outputGainSlider;
 
     std::array<std::unique_ptr<SliderAttachment>, 3> gainAttachments;
 
-    /** Meter ballistics, linear sample magnitudes. */
-    std::array<float, numMeterChannels> meterLevels {};
-    std::array<float, numMeterChannels> meterPeaks {};
-
-    /** A clip seen and not yet cleared, and its lamp's brightness. */
-    std::array<bool, numMeters> clipLatched {};
-    std::array<float, numMeters> clipFade {};
-
-    std::array<float, EngineConstants::curvePoints> liveSpectrumView {};
-    std::array<float, EngineConstants::curvePoints> nimbreSpectrumView {};
-    std::array<float, EngineConstants::curvePoints> outputSpectrumView {};
-
-    /** The output scope, oldest sample first. */
-    std::array<float, EngineConstants::scopeSize> scopeView {};
+    MeterStrip meterStrip { inputGainSlider, scGainSlider, outputGainSlider };
+    SpectrumView spectrumView;
+    IconPanel iconPanel { makeIconSources() };
 
     /** Ring of recent wobble display values; `wobbleTrailPos` is the next (oldest) slot. */
     std::array<float, trailLength> wobbleTrail {};
     int wobbleTrailPos = 0;
+    TrailPicture drawnTrail;
+
+    /** The wobble buttons' drawing depends on these parameters: rate step, shape, free mode. */
+    std::array<int, 3> drawnButtonLook { -1, -1, -1 };
 
     std::array<juce::Rectangle<int>, numMeters> meterBounds;
     std::array<juce::Rectangle<int>, numMeters> clipLampBounds;
     juce::Rectangle<int> spectrumBounds;
     std::array<juce::Rectangle<int>, numIcons> iconBounds;
 
-    /** Value-change flash per icon, 1 down to 0, and icon opacity, 0.3 to 1. */
-    std::array<float, numIcons> iconFlash {};
-    std::array<float, numIcons> iconActivity { 0.3f, 0.3f, 0.3f, 0.3f, 0.3f };
-
     float smoothedMix = 0.0f;
+
+    /** The background at the size in physical pixels it was last painted at. */
+    juce::Image background;
 
     juce::Label helpLabel;
 

@@ -1,23 +1,17 @@
 #include "PluginEditor.h"
 
+#include "ClickGesture.h"
 #include "HelpTexts.h"
+#include "ParameterValues.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+
+using ParameterValues::realValue;
+using ParameterValues::roundedValue;
 
 namespace
 {
     const juce::Colour accent { 0xffff3d7f };
-
-    float realValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return processor.apvts.getRawParameterValue (parameterID)->load();
-    }
-
-    /** The integer part of v + 0.5: the step a stepped parameter's value stands on. */
-    int roundedValue (HollowmereProcessor& processor, const char* parameterID)
-    {
-        return (int) (realValue (processor, parameterID) + 0.5f);
-    }
 
     bool isFreeMode (HollowmereProcessor& processor)
     {
@@ -36,6 +30,11 @@ const std::array<const char*, 3> HollowmereEditor::WobbleShapeButton::shapeNames
 
 void HollowmereEditor::WobbleSyncFreeButton::mouseEnter (const juce::MouseEvent&)
 {
+    showHelp();
+}
+
+void HollowmereEditor::WobbleSyncFreeButton::showHelp()
+{
     if (helpLabel == nullptr)
         return;
 
@@ -53,8 +52,11 @@ void HollowmereEditor::WobbleSyncFreeButton::mouseExit (const juce::MouseEvent&)
 void HollowmereEditor::WobbleSyncFreeButton::mouseDown (const juce::MouseEvent&)
 {
     // Works whatever the wobble rate; the editor lets the button take clicks only while Freeze is on.
-    processorRef.apvts.getParameter (ParameterIDs::wobbleMode)->setValueNotifyingHost (isFreeMode (processorRef) ? 0.0f : 1.0f);
+    setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::wobbleMode), isFreeMode (processorRef) ? 0.0f : 1.0f);
     repaint();
+
+    // The pointer is still over the button: its text now describes the new mode.
+    showHelp();
 }
 
 void HollowmereEditor::WobbleSyncFreeButton::paint (juce::Graphics& g)
@@ -94,6 +96,11 @@ void HollowmereEditor::WobbleSyncFreeButton::paint (juce::Graphics& g)
 
 void HollowmereEditor::WobbleShapeButton::mouseEnter (const juce::MouseEvent&)
 {
+    showHelp();
+}
+
+void HollowmereEditor::WobbleShapeButton::showHelp()
+{
     if (roundedValue (processorRef, ParameterIDs::release) < 1 || helpLabel == nullptr)
         return;
 
@@ -119,8 +126,11 @@ void HollowmereEditor::WobbleShapeButton::mouseDown (const juce::MouseEvent&)
     const auto current = roundedValue (processorRef, ParameterIDs::wobbleShape);
     const auto next = current < 2 ? juce::jlimit (0, 2, current) + 1 : 0;
     auto* parameter = processorRef.apvts.getParameter (ParameterIDs::wobbleShape);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
+    setParameterByClick (*parameter, parameter->convertTo0to1 ((float) next));
     repaint();
+
+    // The pointer is still over the button: its text now names the new shape.
+    showHelp();
 }
 
 void HollowmereEditor::WobbleShapeButton::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #include "support/EditorTestSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -17,12 +18,29 @@ namespace
         explicit ParameterWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
         ~ParameterWatch() override { parameter.removeListener (this); }
 
-        void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-        void parameterGestureChanged (int, bool) override { ++gestures; }
+        void parameterValueChanged (int, float newValue) override
+        {
+            values.push_back (newValue);
+            insideGesture.push_back (gestureOpen);
+        }
+
+        void parameterGestureChanged (int, bool starting) override
+        {
+            ++gestures;
+            gestureOpen = starting;
+        }
+
+        /** Every change so far was made inside a begin/end gesture, and every gesture ended. */
+        bool allChangesInsideGestures() const
+        {
+            return ! gestureOpen && std::find (insideGesture.begin(), insideGesture.end(), false) == insideGesture.end();
+        }
 
         juce::AudioProcessorParameter& parameter;
         std::vector<float> values;
+        std::vector<bool> insideGesture;
         int gestures = 0;
+        bool gestureOpen = false;
     };
 
     /**
@@ -353,7 +371,8 @@ TEST_P (EditorInteraction, ClickingTheLampOrCaptionSwitchesTheSidechain)
     EXPECT_TRUE (e.sidechainEnabled());
     EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
     EXPECT_EQ (source.values, std::vector<float> { 1.0f });
-    EXPECT_EQ (source.gestures, 0);
+    EXPECT_EQ (source.gestures, 2);
+    EXPECT_TRUE (source.allChangesInsideGestures());
     EXPECT_TRUE (e.scGainSlider().isVisible());
     EXPECT_FALSE (e.lastSidechainActive());
 
@@ -386,6 +405,9 @@ TEST_P (EditorInteraction, ClickingTheLampOrCaptionSwitchesTheSidechain)
     EXPECT_FALSE (e.sidechainEnabled());
     EXPECT_EQ (realValue (ParameterIDs::source), 0.0f);
     EXPECT_FALSE (e.scGainSlider().isVisible());
+
+    // Following the bus is no gesture of the user's: only the two clicks made gestures.
+    EXPECT_EQ (source.gestures, 4);
 
     // Any button switches; a click beside the caption does not.
     pointer->click (lamp, juce::ModifierKeys::rightButtonModifier);
@@ -479,7 +501,10 @@ TEST_P (EditorInteraction, ThePadlockSwitchesBetweenSyncAndFree)
     pointer->click (spot);
     EXPECT_EQ (realValue (ParameterIDs::wobbleMode), 1.0f);
     EXPECT_EQ (mode.values, std::vector<float> { 1.0f });
-    EXPECT_EQ (mode.gestures, 0);
+    EXPECT_EQ (mode.gestures, 2);
+
+    // The pointer stays over the padlock: the text follows the new mode at once.
+    EXPECT_EQ (help(), "Wobble FREE mode " + dash + " stepless ms rate, click to switch to tempo sync");
 
     pointer->leave();
     EXPECT_EQ (help(), "");
@@ -488,7 +513,9 @@ TEST_P (EditorInteraction, ThePadlockSwitchesBetweenSyncAndFree)
 
     pointer->click (spot);
     EXPECT_EQ (realValue (ParameterIDs::wobbleMode), 0.0f);
+    EXPECT_EQ (help(), "Wobble SYNC mode " + dash + " tempo-synced divisions, click to switch to free rate");
     EXPECT_EQ (mode.values, (std::vector<float> { 1.0f, 0.0f }));
+    EXPECT_TRUE (mode.allChangesInsideGestures());
 }
 
 TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
@@ -518,6 +545,7 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
     setParameter (ParameterIDs::release, 3.0f);
     setParameter (ParameterIDs::wobbleShape, 2.0f);
     shape.values.clear();
+    shape.insideGesture.clear();
 
     pointer->click (spot);
     EXPECT_EQ (realValue (ParameterIDs::wobbleShape), 0.0f);
@@ -531,14 +559,14 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
     pointer->moveTo (spot);
     EXPECT_EQ (help(), "LFO shape: Saw forward " + dash + " click to cycle");
 
+    // The pointer stays over the button: the text names the new shape at once.
     pointer->click (spot);
-    pointer->leave();
-    pointer->moveTo (spot);
     EXPECT_EQ (help(), "LFO shape: Saw backward " + dash + " click to cycle");
 
     pointer->click (spot);
     EXPECT_EQ (shape.values, (std::vector<float> { 0.0f, 0.5f, 1.0f, 0.0f }));
-    EXPECT_EQ (shape.gestures, 0);
+    EXPECT_EQ (shape.gestures, 8);
+    EXPECT_TRUE (shape.allChangesInsideGestures());
 }
 
 TEST_P (EditorInteraction, DraggingAGainSliderSetsItsGainAndADoubleClickResetsIt)
@@ -566,6 +594,40 @@ TEST_P (EditorInteraction, DraggingAGainSliderSetsItsGainAndADoubleClickResetsIt
     pointer->doubleClick (px (530.0f, 162.0f));
     EXPECT_EQ (realValue (ParameterIDs::inputGain), 0.0f);
     EXPECT_EQ (slider.getValue(), 0.0);
+    EXPECT_TRUE (gain.allChangesInsideGestures());
+}
+
+TEST_P (EditorInteraction, ADoubleClickResetsEveryKnobInsideAGesture)
+{
+    open();
+    auto& e = ed();
+    const struct
+    {
+        juce::Slider* knob;
+        const char* id;
+        Point spot;   // on the canvas; the Freeze dial's centre is the small knob's
+    } knobs[] {
+        { &e.hauntKnob(), ParameterIDs::haunt, {} }, { &e.whisperKnob(), ParameterIDs::whisper, {} },
+        { &e.seanceKnob(), ParameterIDs::seance, { 275.0f, 340.0f } }, { &e.driftKnob(), ParameterIDs::drift, {} },
+        { &e.warpKnob(), ParameterIDs::warp, {} }, { &e.dryWetKnob(), ParameterIDs::dryWet, {} },
+        { &e.releaseKnob(), ParameterIDs::release, {} }, { &e.outputGainSlider(), ParameterIDs::outputGain, {} }
+    };
+
+    for (const auto& [knob, id, canvasSpot] : knobs)
+    {
+        SCOPED_TRACE (id);
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (0.9f);
+        ParameterWatch watch (p);
+        const auto spot = canvasSpot.isOrigin() ? centreOf (*knob) : px (canvasSpot.x, canvasSpot.y);
+        ASSERT_EQ (pointer->hit (spot), knob);
+
+        pointer->doubleClick (spot);
+        EXPECT_NEAR (p.getValue(), p.getDefaultValue(), 1.0e-6f);
+        EXPECT_FALSE (watch.values.empty());
+        EXPECT_GT (watch.gestures, 0);
+        EXPECT_TRUE (watch.allChangesInsideGestures());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, EditorInteraction, ::testing::Values (640, 320));

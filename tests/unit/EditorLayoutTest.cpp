@@ -20,6 +20,9 @@ namespace
         return {
             { "logoArea", &e.logoArea(), { 8, 4, 120, 120 } },
             { "aboutOverlay", &e.aboutOverlay(), { 0, 0, 640, 540 } },
+            { "meterStrip", &e.meterStrip(), { 0, 0, 640, 540 } },
+            { "spectrumView", &e.spectrumView(), { 0, 0, 640, 540 } },
+            { "iconPanel", &e.iconPanel(), { 0, 0, 640, 540 } },
             { "inputGainSlider", &e.inputGainSlider(), { 518, 155, 78, 14 } },
             { "scGainSlider", &e.scGainSlider(), { 518, 173, 78, 14 } },
             { "outputGainSlider", &e.outputGainSlider(), { 518, 191, 78, 14 } },
@@ -135,12 +138,36 @@ TEST_F (EditorTest, HostSizeRequestsKeepTheAspectRatioAndTheMinimum)
     EXPECT_EQ (editor->getHeight(), 270);
 }
 
+TEST_F (EditorTest, TheWindowNeverGrowsBeyondTheScreensUsableArea)
+{
+    openEditor();
+
+    // A 1000 x 700 screen: 700 pixels high hold 829 x 699 at 640 : 540.
+    editor->limitToScreenArea ({ 0, 0, 1000, 700 });
+    editor->setBoundsConstrained ({ 0, 0, 2000, 1700 });
+    EXPECT_LE (editor->getWidth(), 829);
+    EXPECT_LE (editor->getHeight(), 699);
+    EXPECT_GE (editor->getWidth(), 820);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 640.0 / 540.0, 1.0 / editor->getHeight());
+
+    // A screen smaller than the window: it shrinks to fit, keeping its shape.
+    editor->limitToScreenArea ({ 0, 0, 600, 500 });
+    EXPECT_EQ (editor->getWidth(), 592);
+    EXPECT_EQ (editor->getHeight(), 499);
+    EXPECT_EQ (ed().uiScale(), 592.0f / 640.0f);
+
+    // Never below the smallest size, however small the screen.
+    editor->limitToScreenArea ({ 0, 0, 200, 150 });
+    EXPECT_EQ (editor->getWidth(), 320);
+    EXPECT_EQ (editor->getHeight(), 270);
+}
+
 TEST_F (EditorTest, ChildrenStackWithTheAboutPanelOverTheControlsAndTheCornerOnTop)
 {
     openEditor();
     auto& e = ed();
     const std::vector<juce::Component*> backToFront {
-        &e.logoArea(), &e.seanceKnob(), &e.hauntKnob(), &e.driftKnob(), &e.warpKnob(), &e.whisperKnob(),
+        &e.meterStrip(), &e.spectrumView(), &e.iconPanel(), &e.logoArea(), &e.seanceKnob(), &e.hauntKnob(), &e.driftKnob(), &e.warpKnob(), &e.whisperKnob(),
         &e.releaseKnob(), &e.wobbleFreeKnob(), &e.dryWetKnob(), &e.hauntLabel(), &e.whisperLabel(),
         &e.freezeLabel(), &e.blurLabel(), &e.driveLabel(), &e.helpLabel(), &e.shapeButton(),
         &e.syncFreeButton(), &e.inputGainSlider(), &e.scGainSlider(), &e.outputGainSlider(),

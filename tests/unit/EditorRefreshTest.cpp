@@ -255,14 +255,29 @@ TEST_F (EditorTest, SidechainSelectionFollowsThePresenceOfASidechain)
     processor.removeListener (&counter);
 }
 
-TEST_F (EditorTest, OpenedWithASidechainPresentSwitchesToItAtTheFirstTick)
+TEST_F (EditorTest, OpeningWithASidechainPresentKeepsTheSavedSourceAndLaterBusChangesStillFollow)
 {
     processor.feeds.sidechainActive = true;
     openEditor();
+    ParameterChangeCounter counter;
+    processor.addListener (&counter);
+
+    tick (3);
+    EXPECT_EQ (realValue (ParameterIDs::source), 0.0f);   // the project's "Input" stands
+    EXPECT_FALSE (ed().sidechainEnabled());
     EXPECT_FALSE (ed().scGainSlider().isVisible());
+    EXPECT_EQ (counter.changes, 0);
+
+    processor.feeds.sidechainActive = false;
+    tick();
+    processor.feeds.sidechainActive = true;
     tick();
     EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
+    EXPECT_TRUE (ed().sidechainEnabled());
     EXPECT_TRUE (ed().scGainSlider().isVisible());
+    EXPECT_EQ (counter.gestures, 0);
+
+    processor.removeListener (&counter);
 }
 
 TEST_F (EditorTest, TheWobbleTrailGetsZerosWhileFreezeIsOff)

@@ -17,8 +17,8 @@ struct HollowmereEditorInspector
 
     auto& logoBounds() { return editor.logoBounds; }
     auto& logoArea() { return editor.logoArea; }
-    auto& iconSources() { return editor.iconSources; }
-    auto& iconImages() { return editor.iconImages; }
+    auto& iconSources() { return editor.iconPanel.sources; }
+    auto& iconImages() { return editor.iconPanel.images; }
     auto& mainLook() { return editor.mainLook; }
     auto& releaseKnobLook() { return editor.releaseKnobLook; }
     auto& freeRateKnobLook() { return editor.freeRateKnobLook; }
@@ -37,31 +37,31 @@ struct HollowmereEditorInspector
     auto& freezeLabel() { return editor.freezeLabel; }
     auto& blurLabel() { return editor.blurLabel; }
     auto& driveLabel() { return editor.driveLabel; }
-    auto& sidechainEnabled() { return editor.sidechainEnabled; }
+    auto& sidechainEnabled() { return editor.meterStrip.sidechainSelected; }
     auto& lastSidechainActive() { return editor.lastSidechainActive; }
-    auto& scLedPhase() { return editor.scLedPhase; }
+    auto& scLedPhase() { return editor.meterStrip.lampPhase; }
     auto& scLedBounds() { return editor.scLedBounds; }
     auto& scLabelBounds() { return editor.scLabelBounds; }
     auto& scRowBounds() { return editor.scRowBounds; }
     auto& inputGainSlider() { return editor.inputGainSlider; }
     auto& scGainSlider() { return editor.scGainSlider; }
     auto& outputGainSlider() { return editor.outputGainSlider; }
-    auto& meterLevels() { return editor.meterLevels; }
-    auto& meterPeaks() { return editor.meterPeaks; }
-    auto& clipLatched() { return editor.clipLatched; }
-    auto& clipFade() { return editor.clipFade; }
-    auto& liveSpectrumView() { return editor.liveSpectrumView; }
-    auto& nimbreSpectrumView() { return editor.nimbreSpectrumView; }
-    auto& outputSpectrumView() { return editor.outputSpectrumView; }
-    auto& scopeView() { return editor.scopeView; }
+    auto& meterLevels() { return editor.meterStrip.levels; }
+    auto& meterPeaks() { return editor.meterStrip.peaks; }
+    auto& clipLatched() { return editor.meterStrip.clipLatched; }
+    auto& clipFade() { return editor.meterStrip.clipFade; }
+    auto& liveSpectrumView() { return editor.spectrumView.shown.live; }
+    auto& nimbreSpectrumView() { return editor.spectrumView.shown.nimbre; }
+    auto& outputSpectrumView() { return editor.spectrumView.shown.output; }
+    auto& scopeView() { return editor.spectrumView.shown.scope; }
     auto& wobbleTrail() { return editor.wobbleTrail; }
     auto& wobbleTrailPos() { return editor.wobbleTrailPos; }
     auto& meterBounds() { return editor.meterBounds; }
     auto& clipLampBounds() { return editor.clipLampBounds; }
     auto& spectrumBounds() { return editor.spectrumBounds; }
     auto& iconBounds() { return editor.iconBounds; }
-    auto& iconFlash() { return editor.iconFlash; }
-    auto& iconActivity() { return editor.iconActivity; }
+    auto& iconFlash() { return editor.iconPanel.flashes; }
+    auto& iconActivity() { return editor.iconPanel.activity; }
     auto& smoothedMix() { return editor.smoothedMix; }
     auto& helpLabel() { return editor.helpLabel; }
     auto& sizeConstrainer() { return editor.sizeConstrainer; }
@@ -69,6 +69,9 @@ struct HollowmereEditorInspector
     auto& uiScale() { return editor.uiScale; }
     auto& shapeButton() { return editor.shapeButton; }
     auto& syncFreeButton() { return editor.syncFreeButton; }
+    auto& meterStrip() { return editor.meterStrip; }
+    auto& spectrumView() { return editor.spectrumView; }
+    auto& iconPanel() { return editor.iconPanel; }
     juce::Timer& timer() { return editor; }
 };
 

@@ -1,0 +1,168 @@
+#include "MeterStrip.h"
+
+#include "LevelMeters.h"
+
+#include <cmath>
+
+namespace
+{
+    // Per tick (33 ms) rates of the ballistics and the lamps.
+    constexpr float levelFall = 0.85f;
+    constexpr float peakFall = 0.9f;
+    constexpr float clipFadeStep = 0.015f;
+    constexpr float clipFadeFloor = 0.25f;
+    constexpr float lampPulseStep = 0.14f;
+    constexpr float twoPi = 6.2831855f;
+
+    /** Below this brightness a clip lamp is not drawn. */
+    constexpr float unlitClipFade = 0.001f;
+
+    /** The lamp's picture while the sidechain is selected: it does not pulse. */
+    constexpr juce::uint64 steadyLamp = ~(juce::uint64) 0;
+}
+
+MeterStrip::MeterStrip (const juce::Slider& inputGain, const juce::Slider& sidechainGain, const juce::Slider& outputGain)
+    : gainSliders { &inputGain, &sidechainGain, &outputGain }
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void MeterStrip::setLayout (const std::array<juce::Rectangle<int>, numMeters>& meters, juce::Rectangle<int> lamp)
+{
+    meterBounds = meters;
+    lampBounds = lamp;
+    repaint();
+}
+
+bool MeterStrip::RowPicture::operator== (const RowPicture& other) const noexcept
+{
+    return leftWidth == other.leftWidth && rightWidth == other.rightWidth && leftColour == other.leftColour
+           && rightColour == other.rightColour && gain == other.gain && clipFade == other.clipFade
+           && dimmed == other.dimmed;
+}
+
+MeterStrip::RowPicture MeterStrip::pictureOfRow (size_t meter) const noexcept
+{
+    const auto left = LevelMeters::meterPosition (levels[2 * meter]);
+    const auto right = LevelMeters::meterPosition (levels[2 * meter + 1]);
+    const auto colourOf = [this] (float width, size_t channel)
+    {
+        return width > 0.0f ? LevelMeters::barColour (LevelMeters::meterPosition (peaks[channel])).getARGB() : 0u;
+    };
+
+    return { left, right, colourOf (left, 2 * meter), colourOf (right, 2 * meter + 1),
+             (float) gainSliders[meter]->getValue(), clipFade[meter] > unlitClipFade ? clipFade[meter] : 0.0f,
+             meter == 1 && ! sidechainSelected };
+}
+
+juce::uint64 MeterStrip::lampPicture() const noexcept
+{
+    if (sidechainSelected)
+        return steadyLamp;
+
+    // The pulse moves in whole alpha steps: near its ends a tick often leaves both shades as
+    // they were.
+    const auto pulse = LevelMeters::lampPulse (lampPhase);
+    return ((juce::uint64) pulse.glow.getARGB() << 32) | pulse.rim.getARGB();
+}
+
+juce::Rectangle<int> MeterStrip::rowArea (size_t meter) const noexcept
+{
+    // The label sits 30 units left of the meter; the outline reaches a quarter unit outside it.
+    const auto bounds = meterBounds[meter];
+    return bounds.withLeft (bounds.getX() - 30).expanded (1);
+}
+
+juce::Rectangle<int> MeterStrip::lampArea() const noexcept
+{
+    // The pulsing glow reaches 3.5 units beyond the lamp.
+    return lampBounds.expanded (5);
+}
+
+void MeterStrip::refresh (DisplayFeeds& feeds)
+{
+    const std::array<float, numChannels> blockPeaks { feeds.inputPeak[0].load(), feeds.inputPeak[1].load(),
+                                                      feeds.sidechainPeak[0].load(), feeds.sidechainPeak[1].load(),
+                                                      feeds.outputPeak[0].load(), feeds.outputPeak[1].load() };
+
+    // Instant attack, then a fall of 15 % a tick even when that takes the level below the new peak.
+    for (size_t c = 0; c < numChannels; ++c)
+        levels[c] = levels[c] < blockPeaks[c] ? blockPeaks[c] : levels[c] * levelFall;
+
+    for (size_t c = 0; c < numChannels; ++c)
+        peaks[c] = peaks[c] < levels[c] ? levels[c] : peaks[c] * peakFall;
+
+    const std::array<std::atomic<bool>*, numMeters> clipLatches { &feeds.inputClipped, &feeds.sidechainClipped,
+                                                                  &feeds.outputClipped };
+
+    for (size_t i = 0; i < numMeters; ++i)
+    {
+        if (clipLatches[i]->exchange (false))
+        {
+            clipLatched[i] = true;
+            clipFade[i] = 1.0f;
+        }
+    }
+
+    // A lit lamp dims to a quarter and stays there until a click clears it.
+    for (size_t i = 0; i < numMeters; ++i)
+        if (clipLatched[i] && clipFade[i] > clipFadeFloor)
+            clipFade[i] = juce::jmax (clipFade[i] - clipFadeStep, clipFadeFloor);
+
+    if (! sidechainSelected)
+        lampPhase = std::fmod (lampPhase + lampPulseStep, twoPi);
+
+    for (size_t meter = 0; meter < numMeters; ++meter)
+    {
+        const auto picture = pictureOfRow (meter);
+
+        if (! (picture == drawnRows[meter]))
+        {
+            drawnRows[meter] = picture;
+            repaint (rowArea (meter));
+        }
+    }
+
+    if (const auto picture = lampPicture(); picture != drawnLamp)
+    {
+        drawnLamp = picture;
+        repaint (lampArea());
+    }
+}
+
+void MeterStrip::setSidechainSelected (bool selected)
+{
+    if (selected == sidechainSelected)
+        return;
+
+    sidechainSelected = selected;
+    drawnRows[1] = pictureOfRow (1);
+    drawnLamp = lampPicture();
+    repaint (rowArea (1).getUnion (lampArea()));
+}
+
+void MeterStrip::clearClip (size_t meter)
+{
+    clipLatched[meter] = false;
+    clipFade[meter] = 0.0f;
+    drawnRows[meter] = pictureOfRow (meter);
+    repaint (rowArea (meter));
+}
+
+void MeterStrip::paint (juce::Graphics& g)
+{
+    if (! g.getClipBounds().intersects (rowArea (0).getUnion (rowArea (2)).getUnion (lampArea())))
+        return;
+
+    LevelMeters::paintVuMeter (g, meterBounds[0], levels[0], levels[1], peaks[0], peaks[1], clipFade[0], "IN",
+                               *gainSliders[0]);
+    LevelMeters::paintVuMeter (g, meterBounds[1], levels[2], levels[3], peaks[2], peaks[3], clipFade[1], "SC",
+                               *gainSliders[1]);
+
+    if (! sidechainSelected)
+        LevelMeters::paintSidechainDimming (g, meterBounds[1]);
+
+    LevelMeters::paintVuMeter (g, meterBounds[2], levels[4], levels[5], peaks[4], peaks[5], clipFade[2], "OUT",
+                               *gainSliders[2]);
+    LevelMeters::paintSidechainLamp (g, lampBounds, sidechainSelected, lampPhase);
+}

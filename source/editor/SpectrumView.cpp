@@ -1,0 +1,115 @@
+#include "SpectrumView.h"
+
+#include <algorithm>
+
+namespace
+{
+    /** Half the widest stroke of a curve (the haunt curve's 10-unit glow), plus a unit for the
+        edge smoothing. */
+    constexpr float curveReach = 6.0f;
+
+    /** The haunt curve brightens with the output level; at and below no level it stays at 0.35. */
+    float levelFactor (float outputLevel) noexcept
+    {
+        return juce::jlimit (0.35f, 1.0f, outputLevel * 2.5f + 0.35f);
+    }
+}
+
+SpectrumView::SpectrumView()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void SpectrumView::setDisplayBounds (juce::Rectangle<int> bounds)
+{
+    displayBounds = bounds;
+    shownArea = paintedArea (shown);
+    repaint();
+}
+
+bool SpectrumView::samePicture (const Picture& a, const Picture& b) noexcept
+{
+    return a.live == b.live && a.nimbre == b.nimbre && a.output == b.output && a.scope == b.scope
+           && a.haunt == b.haunt && a.mix == b.mix && levelFactor (a.outputLevel) == levelFactor (b.outputLevel);
+}
+
+juce::Rectangle<int> SpectrumView::paintedArea (const Picture& picture) const
+{
+    if (displayBounds.isEmpty())
+        return {};
+
+    const SpectrumDisplay::Geometry geometry (displayBounds);
+    const auto& a = geometry.area;
+    auto top = a.getY(), bottom = a.getBottom();
+
+    // The curves pass within the hull of their points; the two spectra rise and hang from the
+    // centre line, the haunt curve goes either way.
+    const auto extend = [&] (float value)
+    {
+        top = juce::jmin (top, geometry.midY - geometry.halfHeight * value);
+        bottom = juce::jmax (bottom, geometry.midY - geometry.halfHeight * value);
+    };
+
+    for (const auto v : picture.live)
+        extend (v);
+
+    for (const auto v : picture.nimbre)
+        extend (-v);
+
+    SpectrumDisplay::Points points;
+    const auto count = SpectrumDisplay::hauntCurvePoints (geometry, picture.output, picture.scope, picture.haunt, points);
+
+    for (int i = 0; i < count; ++i)
+    {
+        top = juce::jmin (top, points[(size_t) i].y);
+        bottom = juce::jmax (bottom, points[(size_t) i].y);
+    }
+
+    return juce::Rectangle<float> (a.getX(), top, a.getWidth(), bottom - top)
+        .expanded (curveReach)
+        .getSmallestIntegerContainer()
+        .getUnion (displayBounds.expanded (1));
+}
+
+void SpectrumView::refresh (DisplayFeeds& feeds, float haunt, float mix, float outputLevel)
+{
+    Picture next = shown;
+
+    // The audio thread may update the curves while they are copied; a copy mixing two updates
+    // is fine for display.
+    if (feeds.spectraReady.load())
+    {
+        for (size_t p = 0; p < next.live.size(); ++p)
+        {
+            next.live[p] = feeds.liveSpectrum[p].load (std::memory_order_relaxed);
+            next.nimbre[p] = feeds.nimbreSpectrum[p].load (std::memory_order_relaxed);
+            next.output[p] = feeds.outputSpectrum[p].load (std::memory_order_relaxed);
+        }
+
+        const auto oldest = (size_t) feeds.scopeWriteIndex.load();
+
+        for (size_t k = 0; k < next.scope.size(); ++k)
+            next.scope[k] = feeds.scopeRing[(oldest + k) % next.scope.size()].load (std::memory_order_relaxed);
+    }
+
+    next.haunt = haunt;
+    next.mix = mix;
+    next.outputLevel = outputLevel;
+
+    if (samePicture (next, shown))
+        return;
+
+    shown = next;
+    const auto area = paintedArea (shown);
+    repaint (area.getUnion (shownArea));
+    shownArea = area;
+}
+
+void SpectrumView::paint (juce::Graphics& g)
+{
+    if (! g.getClipBounds().intersects (shownArea))
+        return;
+
+    SpectrumDisplay::paint (g, displayBounds, { shown.live, shown.nimbre, shown.output, shown.scope,
+                                                shown.haunt, shown.mix, shown.outputLevel });
+}

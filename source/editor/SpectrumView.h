@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SpectrumDisplay.h"
+#include "engine/DisplayFeeds.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The layer of the spectrum display: the editor's copies of the display curves and the scope,
+    and the values that shade them. It covers the editor's whole canvas, because a clipping output
+    draws the haunt curve beyond the strip, and takes no mouse events.
+
+    Each refresh timer tick copies the feeds; only when something the display draws has changed
+    does it repaint, and then only the area its curves covered before and cover now.
+*/
+class SpectrumView final : public juce::Component
+{
+public:
+    SpectrumView();
+    ~SpectrumView() override = default;
+
+    /** The display's bounds on the canvas. */
+    void setDisplayBounds (juce::Rectangle<int> bounds);
+
+    /** One tick: copies the curves and the scope (oldest sample first) once the processor has
+        produced spectra, and takes the values that shade them: `haunt` (the parameter's real
+        value), the smoothed dry/wet `mix` and the louder output meter level. */
+    void refresh (DisplayFeeds& feeds, float haunt, float mix, float outputLevel);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    friend struct HollowmereEditorInspector;
+
+    /** What the display draws from. */
+    struct Picture
+    {
+        SpectrumDisplay::Curve live {}, nimbre {}, output {};
+        SpectrumDisplay::Scope scope {};
+        float haunt = 0.0f;
+        float mix = 0.0f;
+        float outputLevel = 0.0f;   // linear; drawn only through the haunt curve's level factor
+    };
+
+    static bool samePicture (const Picture& a, const Picture& b) noexcept;
+
+    /** Everything the display paints for `picture`: the strip and its curves with their widest
+        strokes, on the canvas. */
+    juce::Rectangle<int> paintedArea (const Picture& picture) const;
+
+    juce::Rectangle<int> displayBounds;
+    Picture shown;
+    juce::Rectangle<int> shownArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
+};

@@ -113,8 +113,8 @@ TEST (HostSession, BypassSwitchesCrossfadeBetweenTheEngineAndTheDelayedInput)
 
     for (const auto at : { toneChange, unbypass, unbypass + 22100, unbypass + 22400 })
     {
-        const auto ownStep = juce::jmax (SignalMeasures::largestStep (engine[0].data(), at - 2048, at + 2048),
-                                         SignalMeasures::largestStep (bypassedOutput.data(), at - 2048, at + 2048));
+        const auto ownStep = juce::jmax (SignalMeasures::largestStep (engine[0].data(), at - 2048, at + 2 * crossfade),
+                                         SignalMeasures::largestStep (bypassedOutput.data(), at - 2048, at + 2 * crossfade));
         EXPECT_LE (SignalMeasures::largestStep (out[0].data(), at - 1, at + 2 * crossfade), ownStep * 1.1f) << "switch at " << at;
     }
 

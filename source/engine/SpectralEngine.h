@@ -143,7 +143,7 @@ private:
     float previousOutputGain = 1.0f;
     float previousDryWet = 1.0f;
 
-    // A fresh prepare at another rate or width forgets the history; 0 before the first.
+    // The rate of the last prepare, 0 before the first: one at another rate or width forgets the history.
     float preparedSampleRate = 0.0f;
 
     // A change between the processed and the bypassed path fades over bypassCrossfadeSamples

@@ -295,10 +295,14 @@ TEST (HostSession, HugeFiniteSamplesNeverPoisonTheOutput)
     const auto burstStart = 40 * 512 + 100;
     const auto total = 90 * 512;
 
-    for (const auto& [name, value, length, onSidechain] : { Case { "one sample of 1e19", 1.0e19f, 1, false },
-                                                          Case { "a run of the largest float", std::numeric_limits<float>::max(), 700, false },
-                                                          Case { "one sample of -1e30 on the sidechain", -1.0e30f, 1, true } })
+    for (const auto& burst : { Case { "one sample of 1e19", 1.0e19f, 1, false },
+                               Case { "a run of the largest float", std::numeric_limits<float>::max(), 700, false },
+                               Case { "one sample of -1e30 on the sidechain", -1.0e30f, 1, true } })
     {
+        const auto name = burst.name;
+        const auto onSidechain = burst.onSidechain;
+        const auto inBurst = [&] (int t) { return t >= burstStart && t < burstStart + burst.length; };
+
         const auto render = [&] (bool withBurst)
         {
             ProcessorRig rig;
@@ -314,13 +318,11 @@ TEST (HostSession, HugeFiniteSamplesNeverPoisonTheOutput)
 
             const auto signal = [&] (int c, int t)
             {
-                const auto inBurst = t >= burstStart && t < burstStart + length;
-                return withBurst && inBurst && ! onSidechain ? value : hashNoise (7u, c, t, 0.2f);
+                return withBurst && inBurst (t) && ! onSidechain ? burst.value : hashNoise (7u, c, t, 0.2f);
             };
             const auto sidechain = [&] (int c, int t)
             {
-                const auto inBurst = t >= burstStart && t < burstStart + length;
-                return withBurst && inBurst && onSidechain ? value : hashNoise (8u, c, t, 0.2f);
+                return withBurst && inBurst (t) && onSidechain ? burst.value : hashNoise (8u, c, t, 0.2f);
             };
 
             return rig.render (makeSignal (2, total, signal), 512, makeSignal (2, total, sidechain));
@@ -328,7 +330,7 @@ TEST (HostSession, HugeFiniteSamplesNeverPoisonTheOutput)
 
         const auto out = render (true);
         const auto reference = render (false);
-        const auto normalFrom = burstStart + length + latency + 4 * 512;
+        const auto normalFrom = burstStart + burst.length + latency + 4 * 512;
         int nonFinite = 0;
 
         for (const auto& channel : out)

@@ -20,7 +20,7 @@ std::vector<float> SpectrumHistory::copyRow (size_t row) const
     return { first, first + EngineConstants::numBins };
 }
 
-void ChannelSpectral::prepare()
+void ChannelSpectral::prepare (bool keepNimbre)
 {
     using namespace EngineConstants;
 
@@ -29,23 +29,26 @@ void ChannelSpectral::prepare()
     assignZeros (sidechainFifo, fftSize);
     assignZeros (fftData, fftWorkSize);
     assignZeros (sidechainFftData, fftWorkSize);
-    assignZeros (nimbreMag, numBins);
-    assignZeros (nimbrePhase, numBins);
     assignZeros (shapedMag, numBins);
     assignZeros (liveMag, numBins);
     assignZeros (outputBlock, hopSize);
     assignZeros (smoothedMag, numBins);
 
-    historyMag.assignZeros (historyRows);
-    historyPhase.assignZeros (historyRows);
+    if (! keepNimbre || historyMag.size() != (size_t) historyRows)
+    {
+        assignZeros (nimbreMag, numBins);
+        assignZeros (nimbrePhase, numBins);
+        historyMag.assignZeros (historyRows);
+        historyPhase.assignZeros (historyRows);
+        historyWritePos = 0;
+        historyCount = 0;
+        hasNimbre = false;
+    }
 
-    historyWritePos = 0;
-    historyCount = 0;
     scrubPos = 0.0f;
     scrubPosValid = false;
     inputFill = queueFillAfterFrame;
     outputReadPos = 0;
-    hasNimbre = false;
 
     assignZeros (dryMain, dryRingSize);
     assignZeros (dryAlt, dryRingSize);

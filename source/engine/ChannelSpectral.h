@@ -42,8 +42,13 @@ struct ChannelSpectral
     ChannelSpectral (ChannelSpectral&&) noexcept = default;
     ChannelSpectral& operator= (ChannelSpectral&&) noexcept = default;
 
-    /** Sizes and clears everything except the wobble oscillator, which survives a prepare. */
-    void prepare();
+    /**
+        Sizes and clears the queues, the overlap-add, the dry rings and the smoothing state. The
+        history and the held nimbre spectrum are cleared too unless `keepNimbre` is set (and the
+        record already holds them), so that a host's re-activation keeps a frozen sound. The
+        wobble oscillator always survives.
+    */
+    void prepare (bool keepNimbre);
 
     std::vector<float> inputFifo;
     std::vector<float> outputAccum;

@@ -21,4 +21,16 @@ namespace EngineConstants
 
     /** Bypass lines exchange in place, so they delay by exactly their size. */
     constexpr int bypassLineSize = latencySamples;
+
+    /** Output samples over which a change between the processed and the bypassed path fades. */
+    constexpr int bypassCrossfadeSamples = 512;
+
+    /** While bypassed the engine runs on a copy of the input, in pieces of at most this size. */
+    constexpr int bypassedRunSamples = fftSize;
+
+    /** Main and sidechain samples enter the engine limited to this size, 2^20 (about +120 dBFS):
+        squared transform magnitudes of louder input would overflow the smoothing state. */
+    constexpr float inputLimit = 1048576.0f;
+
+    static_assert (bypassCrossfadeSamples <= bypassedRunSamples, "a crossfade lies within the first piece of a block");
 }

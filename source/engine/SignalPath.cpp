@@ -122,3 +122,25 @@ void BypassDelay::playBack (juce::AudioBuffer<float>& buffer, int totalOutputCha
     for (int c = numLines; c < juce::jmin (totalOutputChannels, buffer.getNumChannels()); ++c)
         buffer.clear (c, 0, numSamples);
 }
+
+void BypassDelay::peek (juce::AudioBuffer<float>& destination, int numChannels, int numSamples) const noexcept
+{
+    constexpr auto size = EngineConstants::bypassLineSize;
+    jassert (numSamples <= size);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = destination.getWritePointer (c);
+
+        if (c >= (int) lines.size())
+        {
+            juce::FloatVectorOperations::clear (out, numSamples);
+            continue;
+        }
+
+        const auto* line = lines[(size_t) c].data();
+        const auto firstRun = juce::jmin (numSamples, size - writePos);
+        std::copy (line + writePos, line + writePos + firstRun, out);
+        std::copy (line, line + numSamples - firstRun, out + firstRun);
+    }
+}

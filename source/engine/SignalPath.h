@@ -37,6 +37,13 @@ public:
     /** Swaps the block with the lines, then clears output channels that have no line. */
     void playBack (juce::AudioBuffer<float>& buffer, int totalOutputChannels) noexcept;
 
+    /**
+        Copies into channels 0 to numChannels - 1 of `destination` the first numSamples (at most
+        the line size) samples that playBack would give now, without moving; 0 where a channel
+        has no line.
+    */
+    void peek (juce::AudioBuffer<float>& destination, int numChannels, int numSamples) const noexcept;
+
 private:
     std::vector<std::vector<float>> lines;
     int writePos = 0;

@@ -6,25 +6,39 @@ using namespace EngineConstants;
 
 namespace
 {
-    /** Non-finite input would poison the smoothing state and the history for good. */
-    float finiteOrZero (float sample) noexcept
+    /** Non-finite input would poison the smoothing state and the history for good, and so would
+        finite input loud enough to overflow squared magnitudes. */
+    float sanitise (float sample) noexcept
     {
-        return std::isfinite (sample) ? sample : 0.0f;
+        return std::isfinite (sample) ? juce::jlimit (-inputLimit, inputLimit, sample) : 0.0f;
     }
 }
 
 SpectralEngine::SpectralEngine() = default;
 
-void SpectralEngine::prepare (int numOutputChannels)
+void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const BlockSettings& settings)
 {
-    channels.resize ((size_t) juce::jmax (0, numOutputChannels));
+    const auto count = juce::jmax (0, numOutputChannels);
+    const auto keepNimbre = (size_t) count == channels.size() && settings.sampleRate == preparedSampleRate;
+    channels.resize ((size_t) count);
 
     for (auto& channel : channels)
-        channel.prepare();
+        channel.prepare (keepNimbre);
 
+    preparedSampleRate = settings.sampleRate;
     bypassDelay.prepare (numOutputChannels);
     measureRoundTripScale();
     computeOverlapScale();
+
+    previousInputGain = SignalPath::decibelsToGain (settings.inputGainDb);
+    previousSidechainGain = SignalPath::decibelsToGain (settings.scGainDb);
+    previousOutputGain = SignalPath::decibelsToGain (settings.outputGainDb);
+    previousDryWet = settings.dryWet;
+
+    previousPath = Path::none;
+    crossfadePosition = bypassCrossfadeSamples;
+    fadeFrom.setSize (count, bypassCrossfadeSamples);
+    bypassedInput.setSize (juce::jmax (count, bufferChannels), bypassedRunSamples);
 }
 
 void SpectralEngine::measureRoundTripScale()
@@ -62,6 +76,90 @@ void SpectralEngine::computeOverlapScale()
 void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
                               const BlockSettings& settings, DisplayFeeds& feeds) noexcept
 {
+    const auto totalOutputs = juce::jmin (layout.totalOutputChannels, buffer.getNumChannels());
+    const auto fading = enterPath (Path::processed, buffer.getNumSamples());
+
+    if (fading > 0)
+        bypassDelay.peek (fadeFrom, juce::jmin (totalOutputs, fadeFrom.getNumChannels()), fading);
+
+    bypassDelay.write (buffer, juce::jmin ((int) channels.size(), totalOutputs));
+    runEngine (buffer, layout, settings, feeds);
+    crossfade (buffer, totalOutputs, fading);
+}
+
+void SpectralEngine::processBypassed (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                                      const BlockSettings& settings) noexcept
+{
+    const auto fading = enterPath (Path::bypassed, buffer.getNumSamples());
+
+    runOnCopy (buffer, layout, settings, fading);
+    bypassDelay.playBack (buffer, layout.totalOutputChannels);
+    crossfade (buffer, juce::jmin (layout.totalOutputChannels, buffer.getNumChannels()), fading);
+}
+
+int SpectralEngine::enterPath (Path path, int numSamples) noexcept
+{
+    // A change during a crossfade starts a new one, from the pure output of the path left.
+    if (previousPath != Path::none && path != previousPath)
+        crossfadePosition = 0;
+
+    previousPath = path;
+    return juce::jmin (numSamples, bypassCrossfadeSamples - crossfadePosition);
+}
+
+void SpectralEngine::crossfade (juce::AudioBuffer<float>& buffer, int totalOutputChannels, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const auto numChannels = juce::jmin (totalOutputChannels, fadeFrom.getNumChannels());
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        const auto* from = fadeFrom.getReadPointer (c);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto w = (float) (crossfadePosition + i + 1) / (float) bypassCrossfadeSamples;
+            out[i] = out[i] * w + from[i] * (1.0f - w);
+        }
+    }
+
+    crossfadePosition += count;
+}
+
+void SpectralEngine::runOnCopy (const juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                                const BlockSettings& settings, int fadeSamples) noexcept
+{
+    // Channels the copy cannot hold count as absent; a layout that needs them has been prepared.
+    const auto width = juce::jmin (buffer.getNumChannels(), bypassedInput.getNumChannels());
+    BusLayoutInfo copyLayout;
+    copyLayout.totalOutputChannels = juce::jmin (layout.totalOutputChannels, width);
+    copyLayout.mainInputChannels = juce::jmin (layout.mainInputChannels, width);
+    copyLayout.sidechainChannels = juce::jmin (layout.sidechainChannels, width - copyLayout.mainInputChannels);
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += bypassedRunSamples)
+    {
+        const auto count = juce::jmin (bypassedRunSamples, numSamples - start);
+        juce::AudioBuffer<float> piece (bypassedInput.getArrayOfWritePointers(), width, count);
+
+        for (int c = 0; c < width; ++c)
+            juce::FloatVectorOperations::copy (piece.getWritePointer (c), buffer.getReadPointer (c, start), count);
+
+        runEngine (piece, copyLayout, settings, unpublishedFeeds);
+
+        if (start == 0)
+            for (int c = 0; c < juce::jmin (copyLayout.totalOutputChannels, fadeFrom.getNumChannels()); ++c)
+                fadeFrom.copyFrom (c, 0, piece, c, 0, fadeSamples);
+    }
+}
+
+void SpectralEngine::runEngine (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                                const BlockSettings& settings, DisplayFeeds& feeds) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
     const auto bufferChannels = buffer.getNumChannels();
     const auto totalOutputs = juce::jmin (layout.totalOutputChannels, bufferChannels);
@@ -70,8 +168,6 @@ void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutI
     const auto inputGain = SignalPath::decibelsToGain (settings.inputGainDb);
     const auto sidechainGain = SignalPath::decibelsToGain (settings.scGainDb);
     const auto outputGain = SignalPath::decibelsToGain (settings.outputGainDb);
-
-    bypassDelay.write (buffer, numCh);
 
     const auto sidechainOffset = juce::jlimit (0, bufferChannels, layout.mainInputChannels);
     const auto sidechainChannels = juce::jlimit (0, bufferChannels - sidechainOffset, layout.sidechainChannels);
@@ -100,12 +196,20 @@ void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutI
     mix.step = numSamples > 0 ? (settings.dryWet - previousDryWet) / (float) numSamples : 0.0f;
     mix.haunt = settings.haunt;
 
+    // A mono track hears both sides of a stereo sidechain.
+    const auto foldSidechain = layout.mainInputChannels == 1 && sidechainChannels == 2;
+
     for (int c = 0; c < numCh; ++c)
     {
-        const auto* sidechainSamples = context.flags.useSidechain
-                                     ? sidechain.getReadPointer (juce::jmin (c, sidechainChannels - 1))
-                                     : nullptr;
-        processChannel (c, buffer.getWritePointer (c), sidechainSamples, numSamples, context, mix, feeds);
+        SidechainFeed feed;
+
+        if (context.flags.useSidechain)
+        {
+            feed.first = sidechain.getReadPointer (juce::jmin (c, sidechainChannels - 1));
+            feed.second = foldSidechain ? sidechain.getReadPointer (1) : nullptr;
+        }
+
+        processChannel (c, buffer.getWritePointer (c), feed, numSamples, context, mix, feeds);
     }
 
     previousDryWet = settings.dryWet;
@@ -124,7 +228,7 @@ void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutI
     FeedWriter::publishPeaks (buffer, numCh, feeds.outputPeak, feeds.outputClipped);
 }
 
-void SpectralEngine::processChannel (int channelIndex, float* samples, const float* sidechain, int numSamples,
+void SpectralEngine::processChannel (int channelIndex, float* samples, SidechainFeed sidechain, int numSamples,
                                      const FrameContext& context, const DryMix& mix, DisplayFeeds& feeds) noexcept
 {
     auto& channel = channels[(size_t) channelIndex];
@@ -134,10 +238,9 @@ void SpectralEngine::processChannel (int channelIndex, float* samples, const flo
     {
         const auto untilFrame = fftSize - channel.inputFill;
         const auto count = juce::jmin (numSamples - start, untilFrame);
-        const auto* runSidechain = sidechain != nullptr ? sidechain + start : nullptr;
         auto* out = samples + start;
 
-        takeInput (channel, out, runSidechain, count, mix);
+        takeInput (channel, out, sidechain.from (start), count, mix);
 
         // Every sample emits one wet sample; the one that completes the queue emits the new hop's first.
         const auto framed = count == untilFrame;
@@ -164,29 +267,32 @@ void SpectralEngine::processChannel (int channelIndex, float* samples, const flo
     }
 }
 
-void SpectralEngine::takeInput (ChannelSpectral& channel, const float* samples, const float* sidechain, int count,
+void SpectralEngine::takeInput (ChannelSpectral& channel, const float* samples, SidechainFeed sidechain, int count,
                                 const DryMix& mix) noexcept
 {
     auto* fifo = channel.inputFifo.data() + channel.inputFill;
 
     for (int i = 0; i < count; ++i)
-        fifo[i] = hopInput[(size_t) i] = finiteOrZero (samples[i]);
+        fifo[i] = hopInput[(size_t) i] = sanitise (samples[i]);
 
-    if (sidechain != nullptr)
+    if (sidechain.first != nullptr)
     {
         for (int i = 0; i < count; ++i)
-            hopSidechain[(size_t) i] = finiteOrZero (sidechain[i]);
+            hopSidechain[(size_t) i] = sanitise (sidechain.first[i]);
+
+        if (sidechain.second != nullptr)
+            for (int i = 0; i < count; ++i)
+                hopSidechain[(size_t) i] = (hopSidechain[(size_t) i] + sanitise (sidechain.second[i])) * 0.5f;
 
         std::copy_n (hopSidechain.begin(), count, channel.sidechainFifo.begin() + channel.inputFill);
     }
 
     channel.inputFill += count;
 
-    if (! mix.needDry)
-        return;
-
-    // Write, advance, then read the slot after: the rings delay by dryRingSize - 1.
-    const auto* alt = sidechain != nullptr ? hopSidechain.data() : hopInput.data();
+    // The rings run whatever the mix, so a mix that leaves fully wet plays the present input;
+    // the dry sample is mixed only while needDry holds. Write, advance, then read the slot after:
+    // the rings delay by dryRingSize - 1.
+    const auto* alt = sidechain.first != nullptr ? hopSidechain.data() : hopInput.data();
     auto* dryMain = channel.dryMain.data();
     auto* dryAlt = channel.dryAlt.data();
 
@@ -276,9 +382,4 @@ void SpectralEngine::overlapAdd (ChannelSpectral& channel, bool withSidechain) c
         std::copy (channel.sidechainFifo.begin() + hopSize, channel.sidechainFifo.end(), channel.sidechainFifo.begin());
 
     channel.inputFill = queueFillAfterFrame;
-}
-
-void SpectralEngine::processBypassed (juce::AudioBuffer<float>& buffer, int totalOutputChannels) noexcept
-{
-    bypassDelay.playBack (buffer, totalOutputChannels);
 }

@@ -33,15 +33,27 @@ class SpectralEngine
 public:
     SpectralEngine();
 
-    /** Rebuilds the per-channel records for a channel count; measures the transform scales. */
-    void prepare (int numOutputChannels);
+    /**
+        Sizes every buffer for a number of output channels and for host buffers of up to
+        `bufferChannels` channels (main input, sidechain and output alike); measures the
+        transform scales. Gains and mix start at the values of `settings`, so the first block
+        does not ramp toward them. A prepare at the sample rate and channel count of the previous
+        one keeps each channel's history and held nimbre spectrum: hosts prepare again when
+        their buffer size changes, and a frozen sound must survive that.
+    */
+    void prepare (int numOutputChannels, int bufferChannels, const BlockSettings& settings);
 
     /** Processes one block in place and publishes the display feeds. */
     void process (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
                   const BlockSettings& settings, DisplayFeeds& feeds) noexcept;
 
-    /** Plays the raw input delayed by the latency; no spectral state or feed advances. */
-    void processBypassed (juce::AudioBuffer<float>& buffer, int totalOutputChannels) noexcept;
+    /**
+        Plays the raw input delayed by the latency. The engine keeps running on a copy of the
+        block, so leaving the bypass continues from the present, not from where it stopped; its
+        output is discarded and the display feeds stay as the bypass left them.
+    */
+    void processBypassed (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                          const BlockSettings& settings) noexcept;
 
     const std::vector<ChannelSpectral>& getChannels() const noexcept { return channels; }
     float getRoundTripScale() const noexcept { return roundTripScale; }
@@ -65,9 +77,38 @@ private:
         float haunt = 0.0f;     // share of the alternative (sidechain) dry signal
     };
 
-    void processChannel (int channelIndex, float* samples, const float* sidechain, int numSamples,
+    /** The sidechain samples a channel records and mixes, when the sidechain is the source. */
+    struct SidechainFeed
+    {
+        const float* first = nullptr;     // null when the main input is the source
+        const float* second = nullptr;    // a stereo sidechain's other channel on a mono track: the two are averaged
+
+        SidechainFeed from (int offset) const noexcept
+        {
+            return { first != nullptr ? first + offset : nullptr, second != nullptr ? second + offset : nullptr };
+        }
+    };
+
+    /** Which path played the previous block; none after a prepare. */
+    enum class Path { none, processed, bypassed };
+
+    /** Every step of a processed block except recording the bypass lines. */
+    void runEngine (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                    const BlockSettings& settings, DisplayFeeds& feeds) noexcept;
+
+    /** Runs the engine on copies of a bypassed block; keeps the first `fadeSamples` of its output. */
+    void runOnCopy (const juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
+                    const BlockSettings& settings, int fadeSamples) noexcept;
+
+    /** Notes the path of a block of numSamples; the samples of it that a crossfade covers. */
+    int enterPath (Path path, int numSamples) noexcept;
+
+    /** Fades the first `count` samples from `fadeFrom` (the path left) to the buffer (the path taken). */
+    void crossfade (juce::AudioBuffer<float>& buffer, int totalOutputChannels, int count) noexcept;
+
+    void processChannel (int channelIndex, float* samples, SidechainFeed sidechain, int numSamples,
                          const FrameContext& context, const DryMix& mix, DisplayFeeds& feeds) noexcept;
-    void takeInput (ChannelSpectral& channel, const float* samples, const float* sidechain, int count,
+    void takeInput (ChannelSpectral& channel, const float* samples, SidechainFeed sidechain, int count,
                     const DryMix& mix) noexcept;
     void runFrame (ChannelSpectral& channel, bool isFirstChannel, const FrameContext& context,
                    DisplayFeeds& feeds) noexcept;
@@ -101,6 +142,17 @@ private:
     float previousSidechainGain = 1.0f;
     float previousOutputGain = 1.0f;
     float previousDryWet = 1.0f;
+
+    // The rate of the last prepare, 0 before the first: one at another rate or width forgets the history.
+    float preparedSampleRate = 0.0f;
+
+    // A change between the processed and the bypassed path fades over bypassCrossfadeSamples
+    // output samples, counted across blocks; crossfadePosition is the number already played.
+    Path previousPath = Path::none;
+    int crossfadePosition = EngineConstants::bypassCrossfadeSamples;
+    juce::AudioBuffer<float> fadeFrom;           // the left path's output of the fading samples
+    juce::AudioBuffer<float> bypassedInput;      // the copy of a bypassed block the engine runs on
+    DisplayFeeds unpublishedFeeds;               // where the bypassed run publishes, unread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectralEngine)
 };

@@ -51,7 +51,8 @@ const juce::String HollowmereProcessor::getName() const
 void HollowmereProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate.store (sampleRate);
-    engine.prepare (getTotalNumOutputChannels());
+    const auto bufferChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    engine.prepare (getTotalNumOutputChannels(), bufferChannels, readParameters());
     setLatencySamples (EngineConstants::latencySamples);
 }
 
@@ -60,6 +61,12 @@ void HollowmereProcessor::releaseResources()
 }
 
 BlockSettings HollowmereProcessor::readBlockSettings()
+{
+    readHostTempo();
+    return readParameters();
+}
+
+BlockSettings HollowmereProcessor::readParameters() const
 {
     BlockSettings s;
     s.haunt = load (hauntValue);
@@ -76,8 +83,6 @@ BlockSettings HollowmereProcessor::readBlockSettings()
     s.outputGainDb = load (outputGainValue);
     s.scGainDb = load (scGainValue);
     s.dryWet = load (dryWetValue);
-
-    readHostTempo();
     s.hostBpm = hostBpm.load();
     s.sampleRate = static_cast<float> (currentSampleRate.load());
     return s;
@@ -91,24 +96,25 @@ void HollowmereProcessor::readHostTempo()
                 hostBpm.store (static_cast<float> (*bpm));
 }
 
-void HollowmereProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+BusLayoutInfo HollowmereProcessor::readBusLayout() const
 {
-    const juce::ScopedNoDenormals noDenormals;
-
-    const auto settings = readBlockSettings();
-
     BusLayoutInfo layout;
     layout.totalOutputChannels = getTotalNumOutputChannels();
     layout.mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     layout.sidechainChannels = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
+    return layout;
+}
 
-    engine.process (buffer, layout, settings, feeds);
+void HollowmereProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    engine.process (buffer, readBusLayout(), readBlockSettings(), feeds);
 }
 
 void HollowmereProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
-    engine.processBypassed (buffer, getTotalNumOutputChannels());
+    engine.processBypassed (buffer, readBusLayout(), readBlockSettings());
 }
 
 double HollowmereProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -64,6 +64,8 @@ public:
 private:
     static BusesProperties makeBuses();
     BlockSettings readBlockSettings();
+    BlockSettings readParameters() const;
+    BusLayoutInfo readBusLayout() const;
     void readHostTempo();
 
     std::atomic<float>* hauntValue = nullptr;

@@ -53,7 +53,7 @@ namespace HostedPlugin
     }
 
     juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin,
-                                      const juce::AudioBuffer<float>& input, int blockSize)
+                                      const juce::AudioBuffer<float>& input, int blockSize, bool bypassed)
     {
         const auto numSamples = input.getNumSamples();
         const auto mainIn = plugin.getMainBusNumInputChannels();
@@ -72,7 +72,11 @@ namespace HostedPlugin
         {
             juce::AudioBuffer<float> block (io.getArrayOfWritePointers(), width, start,
                                             juce::jmin (blockSize, numSamples - start));
-            plugin.processBlock (block, midi);
+
+            if (bypassed)
+                plugin.processBlockBypassed (block, midi);
+            else
+                plugin.processBlock (block, midi);
         }
 
         juce::AudioBuffer<float> output (mainOut, numSamples);

@@ -27,10 +27,11 @@ namespace HostedPlugin
 
     /**
         Plays `input` (its channels feed the main input bus; any other input channel is silent)
-        through the plug-in in blocks of `blockSize` and returns the main output bus.
+        through the plug-in in blocks of `blockSize` and returns the main output bus; with
+        `bypassed`, every block goes through the host's bypass.
     */
     juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin,
-                                      const juce::AudioBuffer<float>& input, int blockSize);
+                                      const juce::AudioBuffer<float>& input, int blockSize, bool bypassed = false);
 }
 
 /** A fresh instance of the built bundle for every test, prepared at 44.1 kHz. */

@@ -31,6 +31,31 @@ namespace
         return signal;
     }
 
+    /**
+        A WAV file written byte by byte, for encodings the framework cannot write: a format tag
+        and sample size of any kind, and a data chunk that may promise more frames than it holds.
+    */
+    void writeRawWav (const juce::File& file, int formatTag, int bitsPerSample, int framesPromised, int framesHeld)
+    {
+        constexpr int numChannels = 2, rate = 44100;
+        const auto blockAlign = numChannels * bitsPerSample / 8;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + framesPromised * blockAlign);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) formatTag);
+        out.writeShort ((short) numChannels);
+        out.writeInt (rate);
+        out.writeInt (rate * blockAlign);
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bitsPerSample);
+        out.write ("data", 4);
+        out.writeInt (framesPromised * blockAlign);
+        out.writeRepeatedByte (0, (size_t) (framesHeld * blockAlign));
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
     struct RenderToolTest : public ::testing::Test
     {
         void SetUp() override
@@ -67,6 +92,13 @@ TEST_F (RenderToolTest, BadInputFailsWithOneClearLineAndLeavesNoFile)
     directory.getChildFile ("junk.wav").replaceWithText ("not audio at all");
     directory.getChildFile ("kept.wav").replaceWithText ("an earlier render");
     writeAudio (directory.getChildFile ("fast.wav"), makeSignal (1, 4096, 48000.0), 48000.0);
+    writeRawWav (directory.getChildFile ("cut.wav"), 3, 32, 4096, 1000);
+    writeRawWav (directory.getChildFile ("header.wav"), 1, 16, 0, 0);
+    writeRawWav (directory.getChildFile ("double.wav"), 3, 64, 4096, 4096);
+    writeRawWav (directory.getChildFile ("alaw.wav"), 6, 8, 4096, 4096);
+    writeRawWav (directory.getChildFile ("mulaw.wav"), 7, 8, 4096, 4096);
+    directory.getChildFile ("empty.wav").create();
+    directory.getChildFile ("folder.wav").createDirectory();
 
     const std::pair<const char*, const char*> automationFiles[] = {
         { "time.txt",    "abc haunt 0.5\n" },
@@ -92,6 +124,15 @@ TEST_F (RenderToolTest, BadInputFailsWithOneClearLineAndLeavesNoFile)
         { { "missing.wav", "out.wav" },                              1, "cannot read '" },
         { { "junk.wav", "out.wav" },                                 1, "not a WAV or AIFF file" },
         { { "three.wav", "out.wav" },                                1, "refuses 3-channel audio" },
+        { { "cut.wav", "out.wav" },                                  1, "cut.wav': the file is cut short: its header promises 4096 samples, it holds 1000" },
+        { { "header.wav", "out.wav" },                               1, "header.wav': it holds no samples" },
+        { { "empty.wav", "out.wav" },                                1, "empty.wav': the file is empty" },
+        { { "double.wav", "out.wav" },                               1, "double.wav': it holds 64-bit float samples; give PCM or 32-bit float" },
+        { { "alaw.wav", "out.wav" },                                 1, "alaw.wav': it holds A-law samples; give PCM or 32-bit float" },
+        { { "mulaw.wav", "out.wav" },                                1, "mulaw.wav': it holds mu-law samples; give PCM or 32-bit float" },
+        { { "folder.wav", "out.wav" },                               1, "folder.wav': it is a directory" },
+        { { "in.wav", "folder.wav" },                                1, "folder.wav': it is a directory" },
+        { { "--sidechain", "cut.wav", "in.wav", "out.wav" },         1, "cannot read sidechain '" },
         { { "--set", "bogus=1", "in.wav", "out.wav" },               1, "unknown parameter 'bogus'" },
         { { "--set", "haunt=1.5", "in.wav", "out.wav" },             1, "haunt=1.5 is out of range: 0.00 to 1.00" },
         { { "--set", "inputGain=-30", "in.wav", "out.wav" },         1, "inputGain=-30 is out of range: -24.0 to 12.0" },
@@ -151,6 +192,7 @@ TEST_F (RenderToolTest, BadInputFailsWithOneClearLineAndLeavesNoFile)
     }
 
     EXPECT_EQ (directory.getChildFile ("kept.wav").loadFileAsString(), "an earlier render");
+    EXPECT_TRUE (directory.getChildFile ("folder.wav").isDirectory());
 }
 
 struct IdentityCase

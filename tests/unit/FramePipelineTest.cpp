@@ -96,14 +96,14 @@ TEST (FramePipeline, ImpulsesAnywhereInTheHopComeOutAfter2047SamplesUnchanged)
     }
 }
 
-TEST (FramePipeline, EveryPrepareStartsWith511SamplesOfExactSilenceAndForgetsThePast)
+TEST (FramePipeline, EveryPrepareStartsWith511SamplesOfExactSilenceAndAnotherRateForgetsThePast)
 {
     ProcessorRig rig;
     ASSERT_TRUE (rig.prepare (2));
 
     for (const juce::int64 seed : { 1, 2 })
     {
-        // Defaults: the morphing stages run and record history, which a prepare must drop.
+        // Defaults: the morphing stages run and record history; the queues start empty all the same.
         rig.processor.prepareToPlay (48000.0, 512);
         const auto input = makeNoise (2, 8192, seed);
         const auto output = rig.render (input, 300);
@@ -113,7 +113,8 @@ TEST (FramePipeline, EveryPrepareStartsWith511SamplesOfExactSilenceAndForgetsThe
                 ASSERT_EQ (output[c][(size_t) i], 0.0f) << "run " << seed << ", channel " << c << ", sample " << i;
     }
 
-    // The identity after a prepare that follows loud, recorded input: nothing of it comes back.
+    // The identity after a prepare at another rate that follows loud, recorded input: nothing of
+    // it comes back.
     rig.render (makeNoise (2, 8192, 3), 512);
     rig.setIdentity();
     rig.processor.prepareToPlay (44100.0, 512);

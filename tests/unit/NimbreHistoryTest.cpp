@@ -205,7 +205,7 @@ TEST (ScrubTransitions, ThawResumesRecordingAndRefreezeJumpsToTheNewTarget)
     EXPECT_EQ (ch.scrubPos, 12.0f);
 }
 
-TEST (ScrubTransitions, PrepareEmptiesTheHistoryButKeepsTheWobblePhase)
+TEST (ScrubTransitions, PrepareAtAnotherRateEmptiesTheHistoryButKeepsTheWobblePhase)
 {
     Harness h;
     h.runFrames (200, mainNoise);
@@ -216,7 +216,7 @@ TEST (ScrubTransitions, PrepareEmptiesTheHistoryButKeepsTheWobblePhase)
     const auto phase = h.channel (0).wobblePhase;
     ASSERT_GT (phase, 0.0f);
 
-    h.processor.prepareToPlay (44100.0, 512);
+    h.processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (h.channel (0).historyCount, 0);
     EXPECT_FALSE (h.channel (0).hasNimbre);
     EXPECT_EQ (h.channel (0).wobblePhase, phase);

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <functional>
 #include <vector>
 
 /** A processor driven the way a host drives it: bus layout, parameters in real units, blocks. */
@@ -9,14 +10,23 @@ struct ProcessorRig
 {
     using Signal = std::vector<std::vector<float>>;    // [channel][sample]
 
-    /** Main buses of `main` channels and a sidechain of the same width, then prepareToPlay. */
-    bool prepare (int mainChannels, double sampleRate = 44100.0)
+    /**
+        Main buses of `mainChannels` and a sidechain of `sidechainChannels` (the main width when
+        negative, none when 0), then prepareToPlay.
+    */
+    bool prepare (int mainChannels, double sampleRate = 44100.0, int sidechainChannels = -1)
     {
-        const auto set = mainChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        const auto setOf = [] (int width)
+        {
+            return width == 0 ? juce::AudioChannelSet::disabled()
+                 : width == 1 ? juce::AudioChannelSet::mono()
+                              : juce::AudioChannelSet::stereo();
+        };
+
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
+        layout.inputBuses.add (setOf (mainChannels));
+        layout.inputBuses.add (setOf (sidechainChannels < 0 ? mainChannels : sidechainChannels));
+        layout.outputBuses.add (setOf (mainChannels));
 
         if (! processor.setBusesLayout (layout))
             return false;
@@ -38,11 +48,16 @@ struct ProcessorRig
         set ("dryWet", 1.0f);
     }
 
-    /** Plays `input` on the main bus in blocks of `blockSize` (sidechain silent); the main output. */
-    Signal render (const Signal& input, int blockSize)
+    /**
+        Plays `input` on the main bus and `sidechain` (when given) on the sidechain bus in blocks
+        of `blockSize`; the main output. Each block goes to processBlockBypassed while `bypassed`
+        is true, as a host calls it while its bypass is on.
+    */
+    Signal render (const Signal& input, int blockSize, const Signal& sidechain = {})
     {
         const auto numChannels = (int) input.size();
         const auto numSamples = (int) input.front().size();
+        const auto mainWidth = processor.getChannelCountOfBus (true, 0);
         const auto width = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
         Signal output ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
 
@@ -58,7 +73,13 @@ struct ProcessorRig
             for (int c = 0; c < numChannels; ++c)
                 buffer.copyFrom (c, 0, input[(size_t) c].data() + start, n);
 
-            processor.processBlock (buffer, midi);
+            for (int c = 0; c < (int) sidechain.size() && mainWidth + c < width; ++c)
+                buffer.copyFrom (mainWidth + c, 0, sidechain[(size_t) c].data() + start, n);
+
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
 
             for (int c = 0; c < numChannels; ++c)
                 std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[(size_t) c].data() + start);
@@ -68,7 +89,21 @@ struct ProcessorRig
     }
 
     HollowmereProcessor processor;
+    bool bypassed = false;
 };
+
+/** Samples `from` to `from + numSamples - 1` of `signal (channel, sample)` on each channel. */
+inline ProcessorRig::Signal makeSignal (int numChannels, int numSamples, const std::function<float (int, int)>& signal,
+                                        int from = 0)
+{
+    ProcessorRig::Signal result ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            result[(size_t) c][(size_t) i] = signal (c, from + i);
+
+    return result;
+}
 
 /** Deterministic noise in -1 to 1, a different stream per channel. */
 inline ProcessorRig::Signal makeNoise (int numChannels, int numSamples, juce::int64 seed = 1)

@@ -184,9 +184,9 @@ TEST_F (SignalPathFixture, SteadyUnityGainsAndFullDryPassTheInputBitExact)
 
 TEST_F (SignalPathFixture, MixRampsFromThePreviousBlocksValueForEveryChannel)
 {
-    // While fully wet the dry rings stand still and hold zeros, so when the mix starts moving the
-    // output is the wet signal scaled by the ramp alone; the wet signal is taken from a twin
-    // processor that stays fully wet.
+    // The dry rings run while fully wet too, so when the mix starts moving the dry signal is the
+    // input of 2047 samples earlier (haunt 0.5 blends it with itself); the wet signal is taken
+    // from a twin processor that stays fully wet.
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     HollowmereProcessor twin;
     twin.prepareToPlay (44100.0, 512);
@@ -218,32 +218,12 @@ TEST_F (SignalPathFixture, MixRampsFromThePreviousBlocksValueForEveryChannel)
             for (int i = 0; i < n; ++i)
             {
                 const auto m = block == 64 ? 1.0f + (float) i * (-0.5f / (float) n) : 0.5f;
-                ASSERT_EQ (buffer.getSample (c, i), twinBuffer.getSample (c, i) * m) << "block " << block << " channel " << c << " sample " << i;
+                const auto dry = signal (c, block * n + i - latency);
+                ASSERT_NEAR (buffer.getSample (c, i), twinBuffer.getSample (c, i) * m + dry * (1.0f - m), 1.0e-6f)
+                    << "block " << block << " channel " << c << " sample " << i;
             }
         }
     }
-}
-
-TEST_F (SignalPathFixture, DryRingsResumeFromWhatTheyHeld)
-{
-    prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-    settleFullyDry();
-
-    const auto first = [] (int, int t) { return 0.001f * (float) (t % 997); };
-    render (3000, 500, first);
-
-    // The block that ramps to fully wet still writes the rings; after it they stand still.
-    set ("dryWet", 1.0f);
-    render (5000, 500, [] (int, int) { return -0.5f; });
-    const auto lastWritten = 3000 + 500;
-
-    // One sample still ramping from 1, then fully dry: the rings continue where they stopped.
-    set ("dryWet", 0.0f);
-    render (1, 1, [] (int, int) { return -0.5f; });
-    const auto out = render (100, 100, [] (int, int) { return -0.5f; });
-
-    for (int k = 0; k < 100; ++k)
-        ASSERT_EQ (out[0][(size_t) k], first (0, lastWritten - latency + 1 + k)) << k;
 }
 
 TEST_F (SignalPathFixture, SidechainAsSourceFeedsTheDrySignalAtFullHaunt)
@@ -337,8 +317,9 @@ TEST_F (SignalPathFixture, EnteringBypassContinuesTheDelayedInputWithoutAGap)
 
         runBypassed();
 
+        // The switch fades between two equal signals, exact up to the fade's rounding.
         for (int i = 0; i < 500; ++i)
-            ASSERT_EQ (buffer.getSample (1, i), ramp (1, start + i - latency)) << "sample " << start + i;
+            ASSERT_NEAR (buffer.getSample (1, i), ramp (1, start + i - latency), 1.0e-6f) << "sample " << start + i;
     }
 
     EXPECT_EQ (out[1][4999], ramp (1, 4999 - latency));

@@ -3,6 +3,7 @@
 #include "RenderFailure.h"
 #include "RenderOptions.h"
 #include "Spectrogram.h"
+#include "WavHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -26,28 +27,54 @@ namespace
     {
         const auto name = "cannot read " + what + "'" + file.getFullPathName() + "'";
 
+        if (file.isDirectory())
+            fail (name + ": it is a directory");
+
         if (! file.existsAsFile())
             fail (name + ": no such file");
+
+        if (file.getSize() == 0)
+            fail (name + ": the file is empty");
 
         juce::AudioFormatManager formats;
         formats.registerFormat (new juce::WavAudioFormat(), true);
         formats.registerFormat (new juce::AiffAudioFormat(), false);
 
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto header = WavHeader::read (file);
 
         if (reader == nullptr)
-            fail (name + ": not a WAV or AIFF file");
+        {
+            const auto reason = header.isWav ? header.describeUnsupportedEncoding() : juce::String();
+            fail (name + ": " + (reason.isNotEmpty() ? reason : juce::String ("not a WAV or AIFF file")));
+        }
 
         if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
             fail (name + ": it holds no audio channels");
+
+        if (reader->lengthInSamples < 1)
+            fail (name + ": it holds no samples");
+
+        // The framework reads past the end of a cut-short file as silence.
+        const auto held = header.framesHeld (file.getSize(), (int) (reader->numChannels * reader->bitsPerSample / 8));
+
+        if (header.isWav && held >= 0 && held < reader->lengthInSamples)
+            fail (name + ": the file is cut short: its header promises " + juce::String (reader->lengthInSamples)
+                  + " samples, it holds " + juce::String (held));
 
         return reader;
     }
 
     void requireDirectoryOf (const juce::File& file)
     {
-        if (file != juce::File() && ! file.getParentDirectory().isDirectory())
+        if (file == juce::File())
+            return;
+
+        if (! file.getParentDirectory().isDirectory())
             fail ("cannot write '" + file.getFullPathName() + "': no such directory");
+
+        if (file.isDirectory())
+            fail ("cannot write '" + file.getFullPathName() + "': it is a directory");
     }
 
     /** A parameter change due at a sample of the input's timeline. */

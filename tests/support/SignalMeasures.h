@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <vector>
+
+/** What a listener would measure on rendered output: a tone's level, the largest step. */
+namespace SignalMeasures
+{
+    /**
+        Level of a sine of `frequency` Hz in samples `from` to `from + length - 1`, in decibels
+        relative to full scale, through a Blackman-Harris window (sidelobes below -92 dB).
+    */
+    inline double toneLevelDb (const float* x, int from, int length, double frequency, double sampleRate)
+    {
+        double re = 0.0, im = 0.0, windowSum = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * i / (length - 1);
+            const auto w = 0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2 * phase) - 0.01168 * std::cos (3 * phase);
+            const auto angle = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
+            re += w * x[from + i] * std::cos (angle);
+            im += w * x[from + i] * std::sin (angle);
+            windowSum += w;
+        }
+
+        return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / windowSum + 1.0e-30);
+    }
+
+    /** The largest difference between neighbouring samples from `from` to `to` - 1. */
+    inline float largestStep (const float* x, int from, int to)
+    {
+        float largest = 0.0f;
+
+        for (int t = juce::jmax (1, from); t < to; ++t)
+            largest = juce::jmax (largest, std::abs (x[t] - x[t - 1]));
+
+        return largest;
+    }
+}

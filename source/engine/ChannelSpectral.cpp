@@ -43,10 +43,10 @@ void ChannelSpectral::prepare (bool keepNimbre)
         historyWritePos = 0;
         historyCount = 0;
         hasNimbre = false;
+        scrubPos = 0.0f;
+        scrubPosValid = false;
     }
 
-    scrubPos = 0.0f;
-    scrubPosValid = false;
     inputFill = queueFillAfterFrame;
     outputReadPos = 0;
 

@@ -43,10 +43,11 @@ struct ChannelSpectral
     ChannelSpectral& operator= (ChannelSpectral&&) noexcept = default;
 
     /**
-        Sizes and clears the queues, the overlap-add, the dry rings and the smoothing state. The
-        history and the held nimbre spectrum are cleared too unless `keepNimbre` is set (and the
-        record already holds them), so that a host's re-activation keeps a frozen sound. The
-        wobble oscillator always survives.
+        Sizes and clears the queues, the overlap-add, the dry rings and the magnitude smoothing.
+        The history, the held nimbre spectrum and the scrub position are cleared too unless
+        `keepNimbre` is set (and the record already holds them), so that a host's re-activation
+        keeps a frozen sound, its phases going on from where they were. The wobble oscillator
+        always survives.
     */
     void prepare (bool keepNimbre);
 

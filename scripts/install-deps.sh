@@ -1,6 +1,8 @@
 #!/bin/bash
 # Installs the Debian 12 packages that building, testing and the demo need, skipping those already
-# installed. Run as root. Everything comes from Debian's own archive.
+# installed. Run as root. Everything comes from Debian's own archive: the Windows build also
+# cross-compiles libraries from Debian's source packages, so a deb-src entry for the same archive
+# is added when none exists.
 set -euo pipefail
 
 packages=(
@@ -13,7 +15,36 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core librsvg2-bin sox lilv-utils jalv jackd2
     clang-14 libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine wine64
 )
+
+# `apt-get source` needs deb-src entries; they mirror the deb entries of Debian's archive.
+has_deb_src()
+{
+    grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources
+}
+
+need_update=false
+
+if ! has_deb_src; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "install-deps: no deb-src entry for apt-get source (run as root to add one)" >&2
+        exit 1
+    fi
+
+    # The main archive only: the security archive's mirror may lack the sources of its updates.
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /\nURIs: [^\n]*\/debian\/?\n/ && /^Types: deb\n/ { sub (/^Types: deb\n/, "Types: deb-src\n"); print }' \
+            /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
+    else
+        sed -n 's|^deb \(.*/debian/\? .*\)|deb-src \1|p' /etc/apt/sources.list > /etc/apt/sources.list.d/debian-src.list
+    fi
+
+    echo "install-deps: added deb-src entries for Debian's archive"
+    need_update=true
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,6 +54,10 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+    if "$need_update"; then
+        apt-get update
+    fi
+
     echo "install-deps: every package is installed"
     exit 0
 fi

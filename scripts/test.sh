@@ -15,7 +15,7 @@ build_dir="${HOLLOWMERE_BUILD_DIR:-build}"
 # $HOLLOWMERE_WINDOWS_BUILD_DIR), and its tests under Wine on a virtual X server; they compare its
 # renders and editor with this Linux build's (HOLLOWMERE_WINDOWS_TESTS=0 skips them).
 if [ "${HOLLOWMERE_WINDOWS_TESTS:-1}" != 0 ]; then
-    HOLLOWMERE_LINUX_BUILD_DIR="$PWD/$build_dir" scripts/build-windows.sh
+    HOLLOWMERE_LINUX_BUILD_DIR="$(cd "$build_dir" && pwd)" scripts/build-windows.sh
     (cd "${HOLLOWMERE_WINDOWS_BUILD_DIR:-build-windows}" \
         && xvfb-run -a -s "-screen 0 1400x1200x24" ctest --output-on-failure -j "$(nproc)")
 fi

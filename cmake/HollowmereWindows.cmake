@@ -28,5 +28,6 @@ list(APPEND HOLLOWMERE_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
 
-# Tests run the Windows programs under Wine (tests/windows/run-in-wine.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/windows/run-in-wine.sh")
+# Windows programs that the build or the tests run (a target named as a test's or a custom
+# command's COMMAND) run under Wine, in a Wine prefix of this build tree's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/windows/run-in-wine.sh;${CMAKE_BINARY_DIR}/wineprefix")

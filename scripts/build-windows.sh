@@ -60,13 +60,16 @@ cross_env()
     export CFLAGS="-O2" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
 }
 
-# Single precision only (what juce::dsp::FFT uses), with SSE codelets: the AVX ones would keep
-# 32-byte vectors on a stack that 64-bit Windows aligns to 16 bytes only. The C runtime has no
-# aligned malloc that FFTW's configure recognises, so FFTW aligns its buffers itself.
+# Single precision only (what juce::dsp::FFT uses), with the SSE and AVX codelets of Debian's own
+# build, so that both systems' transforms round alike. 64-bit Windows aligns the stack to 16 bytes
+# only, so the assembler turns the AVX codelets' aligned moves into unaligned ones (as for the
+# plug-in's own AVX units). The C runtime has no aligned malloc that FFTW's configure recognises,
+# so FFTW aligns its buffers itself.
 build_fftw()
 {
     cross_env
-    ./configure --host="$host" --prefix="$prefix" --enable-single --enable-sse --with-our-malloc \
+    export CFLAGS="$CFLAGS -Wa,-muse-unaligned-vector-move"
+    ./configure --host="$host" --prefix="$prefix" --enable-single --enable-sse --enable-avx --with-our-malloc \
         --disable-shared --enable-static --disable-fortran --disable-doc > configure.log
     make -j "$jobs" > make.log
     make install > /dev/null

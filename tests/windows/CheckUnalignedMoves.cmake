@@ -1,8 +1,8 @@
-# Fails when an AVX unit of the Windows build moves a vector with an aligned instruction: on 64-bit
+# Fails when AVX code of the Windows build moves a vector with an aligned instruction: on 64-bit
 # Windows the stack is aligned to 16 bytes only, so a 32- or 64-byte aligned move of a spilled
 # register or an alignas (32) local can fault.
-#     cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> "-DOBJECTS=<object>;..." -P CheckUnalignedMoves.cmake
-# Only the objects whose names contain "Avx" are read.
+#     cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> "-DOBJECTS=<object or archive>;..." -P CheckUnalignedMoves.cmake
+# Objects are read when their names contain "Avx", archives (such as FFTW's) always.
 cmake_minimum_required(VERSION 3.22)
 
 set(checked 0)
@@ -10,7 +10,7 @@ set(checked 0)
 foreach(object IN LISTS OBJECTS)
     get_filename_component(name "${object}" NAME)
 
-    if(NOT name MATCHES "Avx")
+    if(NOT name MATCHES "Avx" AND NOT name MATCHES "\\.a$")
         continue()
     endif()
 
@@ -22,7 +22,7 @@ foreach(object IN LISTS OBJECTS)
     endif()
 
     if(NOT disassembly MATCHES "%ymm")
-        message(FATAL_ERROR "${name} has no AVX instructions: not the unit it should be")
+        message(FATAL_ERROR "${name} has no AVX instructions: not the code it should be")
     endif()
 
     string(REGEX MATCHALL "[^\n]*\tvmov(ap[sd]|dqa(32|64)?|nt[a-z]*)[ \t][^\n]*" aligned "${disassembly}")

@@ -54,8 +54,8 @@ failed=0
 # Haunt off: the engine's whole path (transforms, history, overlap-add) must reproduce the input
 # on both systems alike.
 compare identity 1e-5 --set haunt=0 || failed=1
-# The demo as scripts/demo.sh renders it. One analysis frame of it (near 3.6 s) comes out
-# differently on the two systems and its difference decays over the following frames; everywhere
-# else the renders agree within 3e-7.
+# The demo as scripts/demo.sh renders it. Between 2.7 and 3.7 s (the noise burst and the pluck's
+# onset) a few analysis frames come out differently on the two systems, by up to 1.5e-4;
+# everywhere else the renders agree within 1e-5.
 compare demo 1e-3 --set haunt=0.8 --set whisper=0.3 --set drift=0.2 --set dryWet=0.9 --bpm 120 || failed=1
 exit "$failed"

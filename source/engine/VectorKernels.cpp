@@ -322,12 +322,14 @@ namespace VectorKernelSets
 
     const VectorKernels* find (const char* name) noexcept
     {
-        // Narrowest first, so every set up to the CPU's widest is found.
+        // Narrowest first, so every set up to the CPU's widest is found. Without SSE2 the vector
+        // sets are copies of the scalar one, made at start-up and so perhaps still unnamed when
+        // the library's own start-up asks.
         const VectorKernels* const sets[] { &scalar, &sse2, &avx2, &avx512 };
 
         for (const auto* set : sets)
         {
-            if (std::strcmp (name, set->name) == 0)
+            if (set->name != nullptr && std::strcmp (name, set->name) == 0)
                 return set;
 
             if (set == &best())

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -243,8 +242,8 @@ namespace
     /**
         HOLLOWMERE_KERNELS=scalar (or sse2, avx2, avx512) runs every case of this executable on
         that kernel set instead of the widest one the CPU supports, for before-and-after
-        comparisons. Chosen in main, after the library's static initialisation has picked its
-        default; a set wider than the CPU's widest is refused.
+        comparisons. The library starts on that set already; a set this CPU cannot run is refused
+        here instead of silently replaced by the widest.
     */
     void useRequestedKernels()
     {
@@ -253,18 +252,11 @@ namespace
         if (requested == nullptr)
             return;
 
-        // Narrowest first, so every set up to the CPU's widest can run here.
-        for (const auto* set : { &VectorKernelSets::scalar, &VectorKernelSets::sse2, &VectorKernelSets::avx2, &VectorKernelSets::avx512 })
+        if (const auto* set = VectorKernelSets::find (requested))
         {
-            if (std::strcmp (requested, set->name) == 0)
-            {
-                VectorKernelSets::setActive (*set);
-                std::printf ("kernel set: %s\n", set->name);
-                return;
-            }
-
-            if (set == &VectorKernelSets::best())
-                break;
+            VectorKernelSets::setActive (*set);
+            std::printf ("kernel set: %s\n", set->name);
+            return;
         }
 
         std::fprintf (stderr, "HOLLOWMERE_KERNELS: \"%s\" is not a kernel set this CPU runs\n", requested);

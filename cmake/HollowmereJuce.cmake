@@ -25,8 +25,9 @@ function(hollowmere_add_host_juce_library)
             juce::juce_audio_formats
             juce::juce_dsp
             # Debian's juce_graphics decodes images with the system libpng and libjpeg; plug-in
-            # targets get them from juce_add_plugin, a plain library has to ask.
-            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            # targets get them from juce_add_plugin, a plain library has to ask. (The Windows
+            # build has them among the system libraries.)
+            $<TARGET_NAME_IF_EXISTS:juce::pkgconfig_JUCE_IMG_LINUX_DEPS>
         PUBLIC
             ${HOLLOWMERE_JUCE_SYSTEM_LIBRARIES}
             juce::juce_recommended_config_flags)

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Installs the Debian 12 packages that building, testing and the demo need, skipping those already
-# installed. Run as root. Everything comes from Debian's own archive.
+# installed. Run as root. Everything comes from Debian's own archive. With
+# HOLLOWMERE_WINDOWS_TESTS=1 it also installs mingw-w64 and Wine, and, since the Windows build
+# cross-compiles libraries from Debian's source packages, adds a deb-src entry for the same archive
+# when none exists.
 set -euo pipefail
 
 packages=(
@@ -15,6 +18,41 @@ packages=(
     clang-14 libclang-rt-14-dev
 )
 
+# The Windows cross-build and its Wine tests come in with HOLLOWMERE_WINDOWS_TESTS=1.
+windows="${HOLLOWMERE_WINDOWS_TESTS:-0}"
+
+if [ "$windows" != 0 ]; then
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine wine64)
+fi
+
+# `apt-get source` needs deb-src entries; they mirror the deb entries of Debian's archive.
+has_deb_src()
+{
+    grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources
+}
+
+need_update=false
+
+if [ "$windows" != 0 ] && ! has_deb_src; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "install-deps: no deb-src entry for apt-get source (run as root to add one)" >&2
+        exit 1
+    fi
+
+    # The main archive only: the security archive's mirror may lack the sources of its updates.
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /\nURIs: [^\n]*\/debian\/?\n/ && /^Types: deb\n/ { sub (/^Types: deb\n/, "Types: deb-src\n"); print }' \
+            /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
+    else
+        sed -n 's|^deb \(.*/debian/\? .*\)|deb-src \1|p' /etc/apt/sources.list > /etc/apt/sources.list.d/debian-src.list
+    fi
+
+    echo "install-deps: added deb-src entries for Debian's archive"
+    need_update=true
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -23,6 +61,10 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+    if "$need_update"; then
+        apt-get update
+    fi
+
     echo "install-deps: every package is installed"
     exit 0
 fi

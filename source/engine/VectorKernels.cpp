@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #if defined (__x86_64__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -346,7 +348,16 @@ namespace
     }
    #endif
 
-    std::atomic<const VectorKernels*> activeSet { &VectorKernelSets::best() };
+    const VectorKernels* initialSet() noexcept
+    {
+        if (const auto* requested = std::getenv ("HOLLOWMERE_KERNELS"))
+            if (const auto* set = VectorKernelSets::find (requested))
+                return set;
+
+        return &VectorKernelSets::best();
+    }
+
+    std::atomic<const VectorKernels*> activeSet { initialSet() };
 }
 
 namespace VectorKernelSets
@@ -383,6 +394,25 @@ namespace VectorKernelSets
        #else
         return scalar;
        #endif
+    }
+
+    const VectorKernels* find (const char* name) noexcept
+    {
+        // Narrowest first, so every set up to the CPU's widest is found. Without SSE2 the vector
+        // sets are copies of the scalar one, made at start-up and so perhaps still unnamed when
+        // the library's own start-up asks.
+        const VectorKernels* const sets[] { &scalar, &sse2, &avx2, &avx512 };
+
+        for (const auto* set : sets)
+        {
+            if (set->name != nullptr && std::strcmp (name, set->name) == 0)
+                return set;
+
+            if (set == &best())
+                break;
+        }
+
+        return nullptr;
     }
 
     const VectorKernels& active() noexcept

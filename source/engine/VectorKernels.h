@@ -70,7 +70,11 @@ namespace VectorKernelSets
     extern const VectorKernels avx2;
     extern const VectorKernels avx512;
 
-    /** The set the engine uses: the widest the CPU supports, unless replaced. */
+    /**
+        The set the engine uses: the widest the CPU supports, unless replaced, or unless the
+        environment variable HOLLOWMERE_KERNELS names another set this CPU runs when the library
+        loads (so that renders of different builds and machines can be compared on one set).
+    */
     const VectorKernels& active() noexcept;
 
     /** Replaces the active set (tests and benchmarks compare the sets); not for the audio thread. */
@@ -78,4 +82,7 @@ namespace VectorKernelSets
 
     /** The widest set this CPU can run. */
     const VectorKernels& best() noexcept;
+
+    /** The set called `name` ("scalar", "sse2", "avx2" or "avx512") if this CPU runs it, else null. */
+    const VectorKernels* find (const char* name) noexcept;
 }

@@ -73,6 +73,22 @@ namespace
     }
 }
 
+TEST (VectorKernels, FindsTheSetsThisCpuRunsByNameAndNoOther)
+{
+    EXPECT_EQ (VectorKernelSets::find ("scalar"), &VectorKernelSets::scalar);
+
+    for (const auto* set : vectorSets())
+        EXPECT_EQ (VectorKernelSets::find (set->name), set) << set->name;
+
+    if (&VectorKernelSets::best() != &VectorKernelSets::avx512)
+    {
+        EXPECT_EQ (VectorKernelSets::find ("avx512"), nullptr);
+    }
+
+    for (const auto* unknown : { "", "SSE2", "neon", "avx2 " })
+        EXPECT_EQ (VectorKernelSets::find (unknown), nullptr) << '"' << unknown << '"';
+}
+
 TEST (VectorKernels, ExactOperationsMatchTheScalarSetBitForBit)
 {
     constexpr int n = 1025;

@@ -8,11 +8,16 @@
 /*
     Opens the built VST3 bundle's editor in a real top-level window, as a host does, plays a chord
     with noise through the plug-in while the editor runs, and reads the window's pixels back from
-    the X server at 640 x 540 and at 1280 x 1080. Each picture is saved as a PNG and checked: the
-    window has the editor's size, and a few points show the panel's colours where the picture
-    fixes them. Needs an X server with a 24-bit screen of at least 1280 x 1080 (xvfb-run gives one).
+    the X server at 640 x 540 and at 1280 x 1080 (on Windows, from the screen's device context).
+    Each picture is saved as a PNG and checked: the window has the editor's size, and a few points
+    show the panel's colours where the picture fixes them. Needs an X server with a 24-bit screen of
+    at least 1280 x 1080 (xvfb-run gives one).
 
-        hollowmere-window-shot <bundle> <output directory>
+        hollowmere-window-shot <bundle> <output directory> [<reference directory>]
+
+    With a reference directory (another build's pictures, such as the Linux build's for the
+    Windows build), each picture is also compared with the one of the same name there: the moving
+    parts (meters, spectra, the scrub) and the text's rasterisation may differ, the rest may not.
 
     Exit code 0 when both pictures pass, 1 otherwise.
 */
@@ -145,7 +150,50 @@ namespace
         return passed;
     }
 
-    int run (const juce::File& bundle, const juce::File& outputDirectory)
+    /** Pixels whose largest channel difference exceeds this are counted as different. */
+    constexpr int visibleDifference = 48;
+
+    /** The share of visibly different pixels allowed between two builds' pictures. */
+    constexpr double allowedDifferentShare = 0.05;
+
+    bool compareWithReference (const juce::File& picture, const juce::File& referenceDirectory)
+    {
+        const auto reference = juce::ImageFileFormat::loadFrom (referenceDirectory.getChildFile (picture.getFileName()));
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+
+        if (! reference.isValid() || reference.getBounds() != image.getBounds())
+        {
+            std::fprintf (stderr, "no reference picture of %d x %d in %s\n", image.getWidth(), image.getHeight(),
+                          referenceDirectory.getFullPathName().toRawUTF8());
+            return false;
+        }
+
+        juce::int64 different = 0, total = 0;
+        double sumOfDifferences = 0.0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto a = image.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                const auto largest = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                 std::abs (a.getBlue() - b.getBlue()));
+                different += largest > visibleDifference ? 1 : 0;
+                sumOfDifferences += largest;
+                ++total;
+            }
+        }
+
+        const auto share = (double) different / (double) total;
+        const auto passed = share <= allowedDifferentShare;
+        std::printf ("%s %s against the reference: %.2f %% of the pixels differ by more than %d levels, "
+                     "mean largest channel difference %.2f levels\n",
+                     passed ? "passed" : "FAILED", picture.getFileName().toRawUTF8(), 100.0 * share,
+                     visibleDifference, sumOfDifferences / (double) total);
+        return passed;
+    }
+
+    int run (const juce::File& bundle, const juce::File& outputDirectory, const juce::File& referenceDirectory)
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> descriptions;
@@ -224,9 +272,12 @@ namespace
                 continue;
             }
 
-            passed = grabAndCheck (*editor, outputDirectory.getChildFile ("editor-" + juce::String (width) + "x"
-                                                                          + juce::String (width * 540 / 640) + ".png"))
-                     && passed;
+            const auto picture = outputDirectory.getChildFile ("editor-" + juce::String (width) + "x"
+                                                               + juce::String (width * 540 / 640) + ".png");
+            passed = grabAndCheck (*editor, picture) && passed;
+
+            if (referenceDirectory != juce::File())
+                passed = compareWithReference (picture, referenceDirectory) && passed;
         }
 
         editor.reset();
@@ -238,13 +289,15 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <bundle> <output directory>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle> <output directory> [<reference directory>]\n", argv[0]);
         return 2;
     }
 
     ScreenGrab::ignoreProtocolErrors();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return run (juce::File (juce::String (argv[1])), juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    return run (juce::File (juce::String (argv[1])), here.getChildFile (argv[2]),
+                argc == 4 ? here.getChildFile (argv[3]) : juce::File());
 }

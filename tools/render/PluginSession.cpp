@@ -140,6 +140,23 @@ private:
     const double sampleRate;
 };
 
+namespace
+{
+    /**
+        The path JUCE's VST3 hosting opens for a bundle: the bundle itself, except on Windows,
+        where JUCE 7 opens the path given as the module, which a bundle keeps in
+        Contents/x86_64-win under the bundle's own name.
+    */
+    juce::String moduleToOpen (const juce::File& bundle)
+    {
+       #if JUCE_WINDOWS
+        return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+       #else
+        return bundle.getFullPathName();
+       #endif
+    }
+}
+
 PluginSession::PluginSession (const juce::File& bundle, double rate, int size)
     : playHead (std::make_unique<PlayHead> (rate)), sampleRate (rate), blockSize (size)
 {
@@ -148,7 +165,7 @@ PluginSession::PluginSession (const juce::File& bundle, double rate, int size)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    format.findAllTypesForFile (descriptions, moduleToOpen (bundle));
 
     if (descriptions.isEmpty())
         fail ("'" + bundle.getFullPathName() + "' holds no VST3 plug-in that loads here");

@@ -1,6 +1,14 @@
 #include "RenderOptions.h"
 #include "RenderFailure.h"
 
+// Where the plug-in is installed for every host to find: the user's VST3 folder on Linux, the
+// system's on Windows.
+#if JUCE_WINDOWS
+ #define HOLLOWMERE_INSTALLED_VST3 "C:\\Program Files\\Common Files\\VST3\\Hollowmere.vst3"
+#else
+ #define HOLLOWMERE_INSTALLED_VST3 "~/.vst3/Hollowmere.vst3"
+#endif
+
 const char* const renderUsage =
     "usage: hollowmere-render [options] INPUT OUTPUT.wav\n"
     "       hollowmere-render --list-params | --save-preset FILE [options]\n"
@@ -24,7 +32,7 @@ const char* const renderUsage =
     "  --block N            block size in samples, 1 to 65536 (default 512)\n"
     "  --tail N             samples rendered past the end of the input (default 2048)\n"
     "  --keep-latency       keep the plug-in's delay instead of lining the output up with the input\n"
-    "  --plugin PATH        the .vst3 bundle (default: this build's, else ~/.vst3/Hollowmere.vst3)\n"
+    "  --plugin PATH        the .vst3 bundle (default: this build's, else " HOLLOWMERE_INSTALLED_VST3 ")\n"
     "  --help               show this text\n";
 
 namespace
@@ -212,5 +220,10 @@ juce::File findDefaultPlugin()
     if (built.isDirectory())
         return built;
 
+   #if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+               .getChildFile ("Common Files/VST3/Hollowmere.vst3");
+   #else
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Hollowmere.vst3");
+   #endif
 }

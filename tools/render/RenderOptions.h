@@ -31,7 +31,10 @@ struct RenderOptions
 /** Reads the arguments (without the program name); throws RenderFailure on anything malformed. */
 RenderOptions parseRenderOptions (const juce::StringArray& arguments);
 
-/** Where the plug-in is looked for when no --plugin is given: this build's bundle, then ~/.vst3. */
+/**
+    Where the plug-in is looked for when no --plugin is given: this build's bundle, then the
+    installed one (~/.vst3 on Linux, C:\Program Files\Common Files\VST3 on Windows).
+*/
 juce::File findDefaultPlugin();
 
 extern const char* const renderUsage;

@@ -27,6 +27,11 @@ public:
         value), the smoothed dry/wet `mix` and the louder output meter level. */
     void refresh (DisplayFeeds& feeds, float haunt, float mix, float outputLevel);
 
+    /** Where the display's own fill covers every pixel with an opaque colour, on the canvas:
+        the strip without its rounded corners and smoothed edges. Whatever lies beneath it is
+        painted over, so the editor need not paint it. */
+    juce::Rectangle<float> getOpaqueArea() const noexcept;
+
     void paint (juce::Graphics& g) override;
 
 private:

@@ -95,7 +95,12 @@ void HollowmereEditor::paint (juce::Graphics& g)
                                                                    (int) std::floor (opaque.getBottom())));
 
     if (pixelScale == 1.0f)
-        g.drawImageAt (background, 0, 0);
+    {
+        // Drawn whole, the image would be rasterised as a window-sized shape and then cut down to
+        // the repaint region; its part under the region's bounds is all that can show.
+        const auto region = g.getClipBounds().getIntersection (background.getBounds());
+        g.drawImageAt (background.getClippedImage (region), region.getX(), region.getY());
+    }
     else
         g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
 }

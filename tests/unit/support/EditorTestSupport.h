@@ -50,10 +50,6 @@ struct HollowmereEditorInspector
     auto& meterPeaks() { return editor.meterStrip.peaks; }
     auto& clipLatched() { return editor.meterStrip.clipLatched; }
     auto& clipFade() { return editor.meterStrip.clipFade; }
-    auto& liveSpectrumView() { return editor.spectrumView.shown.live; }
-    auto& nimbreSpectrumView() { return editor.spectrumView.shown.nimbre; }
-    auto& outputSpectrumView() { return editor.spectrumView.shown.output; }
-    auto& scopeView() { return editor.spectrumView.shown.scope; }
     auto& wobbleTrail() { return editor.wobbleTrail; }
     auto& wobbleTrailPos() { return editor.wobbleTrailPos; }
     auto& meterBounds() { return editor.meterBounds; }

@@ -90,7 +90,8 @@ void HollowmereEditor::paint (juce::Graphics& g)
     // The spectrum display fills most of its strip with an opaque colour; copying the background
     // there would be wasted. Only whole pixels inside that fill are left out.
     const auto opaque = spectrumView.getOpaqueArea().transformedBy (spectrumView.getTransform());
-    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()), (int) std::ceil (opaque.getY()),
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()),
+                                                                   (int) std::ceil (opaque.getY()),
                                                                    (int) std::floor (opaque.getRight()),
                                                                    (int) std::floor (opaque.getBottom())));
 

@@ -17,8 +17,6 @@ struct HollowmereEditorInspector
 
     auto& logoBounds() { return editor.logoBounds; }
     auto& logoArea() { return editor.logoArea; }
-    auto& iconSources() { return editor.iconPanel.sources; }
-    auto& iconImages() { return editor.iconPanel.images; }
     auto& mainLook() { return editor.mainLook; }
     auto& releaseKnobLook() { return editor.releaseKnobLook; }
     auto& freeRateKnobLook() { return editor.freeRateKnobLook; }
@@ -56,8 +54,6 @@ struct HollowmereEditorInspector
     auto& clipLampBounds() { return editor.clipLampBounds; }
     auto& spectrumBounds() { return editor.spectrumBounds; }
     auto& iconBounds() { return editor.iconBounds; }
-    auto& iconFlash() { return editor.iconPanel.flashes; }
-    auto& iconActivity() { return editor.iconPanel.activity; }
     auto& smoothedMix() { return editor.smoothedMix; }
     auto& helpLabel() { return editor.helpLabel; }
     auto& sizeConstrainer() { return editor.sizeConstrainer; }

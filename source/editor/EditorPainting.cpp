@@ -87,8 +87,21 @@ void HollowmereEditor::paint (juce::Graphics& g)
         paintBackground (rendered);
     }
 
+    // The spectrum display fills most of its strip with an opaque colour; copying the background
+    // there would be wasted. Only whole pixels inside that fill are left out.
+    const auto opaque = spectrumView.getOpaqueArea().transformedBy (spectrumView.getTransform());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()),
+                                                                   (int) std::ceil (opaque.getY()),
+                                                                   (int) std::floor (opaque.getRight()),
+                                                                   (int) std::floor (opaque.getBottom())));
+
     if (pixelScale == 1.0f)
-        g.drawImageAt (background, 0, 0);
+    {
+        // Drawn whole, the image would be rasterised as a window-sized shape and then cut down to
+        // the repaint region; its part under the region's bounds is all that can show.
+        const auto region = g.getClipBounds().getIntersection (background.getBounds());
+        g.drawImageAt (background.getClippedImage (region), region.getX(), region.getY());
+    }
     else
         g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
 }

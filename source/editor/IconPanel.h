@@ -36,11 +36,18 @@ public:
     /** The Freeze icon's opacity, which the wobble controls share. */
     float freezeActivity() const noexcept { return activity[2]; }
 
+    /** Each icon's value-change flash, 1 down to 0. */
+    const std::array<float, numIcons>& getFlashes() const noexcept { return flashes; }
+
+    /** Each icon's opacity, 0.3 to 1. */
+    const std::array<float, numIcons>& getActivities() const noexcept { return activity; }
+
+    /** An icon as last rendered for its size in pixels; invalid before the first layout. */
+    const juce::Image& getRenderedIcon (size_t slot) const noexcept { return images[slot]; }
+
     void paint (juce::Graphics& g) override;
 
 private:
-    friend struct HollowmereEditorInspector;
-
     std::array<juce::Image, numIcons> sources;
     std::array<juce::Image, numIcons> images;
     std::array<juce::Rectangle<int>, numIcons> iconBounds;

@@ -151,18 +151,21 @@ void MeterStrip::clearClip (size_t meter)
 
 void MeterStrip::paint (juce::Graphics& g)
 {
-    if (! g.getClipBounds().intersects (rowArea (0).getUnion (rowArea (2)).getUnion (lampArea())))
-        return;
+    // Most repaints cover one row or the lamp; rows the region misses are not drawn at all.
+    static constexpr std::array<const char*, numMeters> labels { "IN", "SC", "OUT" };
 
-    LevelMeters::paintVuMeter (g, meterBounds[0], levels[0], levels[1], peaks[0], peaks[1], clipFade[0], "IN",
-                               *gainSliders[0]);
-    LevelMeters::paintVuMeter (g, meterBounds[1], levels[2], levels[3], peaks[2], peaks[3], clipFade[1], "SC",
-                               *gainSliders[1]);
+    for (size_t meter = 0; meter < numMeters; ++meter)
+    {
+        if (! g.clipRegionIntersects (rowArea (meter)))
+            continue;
 
-    if (! sidechainSelected)
-        LevelMeters::paintSidechainDimming (g, meterBounds[1]);
+        LevelMeters::paintVuMeter (g, meterBounds[meter], levels[2 * meter], levels[2 * meter + 1], peaks[2 * meter],
+                                   peaks[2 * meter + 1], clipFade[meter], labels[meter], *gainSliders[meter]);
 
-    LevelMeters::paintVuMeter (g, meterBounds[2], levels[4], levels[5], peaks[4], peaks[5], clipFade[2], "OUT",
-                               *gainSliders[2]);
-    LevelMeters::paintSidechainLamp (g, lampBounds, sidechainSelected, lampPhase);
+        if (meter == 1 && ! sidechainSelected)
+            LevelMeters::paintSidechainDimming (g, meterBounds[1]);
+    }
+
+    if (g.clipRegionIntersects (lampArea()))
+        LevelMeters::paintSidechainLamp (g, lampBounds, sidechainSelected, lampPhase);
 }

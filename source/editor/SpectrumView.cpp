@@ -105,9 +105,20 @@ void SpectrumView::refresh (DisplayFeeds& feeds, float haunt, float mix, float o
     shownArea = area;
 }
 
+juce::Rectangle<float> SpectrumView::getOpaqueArea() const noexcept
+{
+    if (displayBounds.isEmpty())
+        return {};
+
+    // The fill's corners have a radius of 4 units.
+    return SpectrumDisplay::Geometry (displayBounds).area.reduced (4.0f);
+}
+
 void SpectrumView::paint (juce::Graphics& g)
 {
-    if (! g.getClipBounds().intersects (shownArea))
+    // The window's repaint region may hold other layers' areas too; clipped to its own area, the
+    // curves' edge tables span only the strip and need no cutting to the region's other parts.
+    if (! g.reduceClipRegion (shownArea))
         return;
 
     SpectrumDisplay::paint (g, displayBounds, { shown.live, shown.nimbre, shown.output, shown.scope,

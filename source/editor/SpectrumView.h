@@ -16,6 +16,16 @@
 class SpectrumView final : public juce::Component
 {
 public:
+    /** What the display draws from. */
+    struct Picture
+    {
+        SpectrumDisplay::Curve live {}, nimbre {}, output {};
+        SpectrumDisplay::Scope scope {};   // oldest sample first
+        float haunt = 0.0f;
+        float mix = 0.0f;
+        float outputLevel = 0.0f;   // linear; drawn only through the haunt curve's level factor
+    };
+
     SpectrumView();
     ~SpectrumView() override = default;
 
@@ -27,21 +37,17 @@ public:
         value), the smoothed dry/wet `mix` and the louder output meter level. */
     void refresh (DisplayFeeds& feeds, float haunt, float mix, float outputLevel);
 
+    /** What the last refresh left to draw. */
+    const Picture& getPicture() const noexcept { return shown; }
+
+    /** Where the display's own fill covers every pixel with an opaque colour, on the canvas:
+        the strip without its rounded corners and smoothed edges. Whatever lies beneath it is
+        painted over, so the editor need not paint it. */
+    juce::Rectangle<float> getOpaqueArea() const noexcept;
+
     void paint (juce::Graphics& g) override;
 
 private:
-    friend struct HollowmereEditorInspector;
-
-    /** What the display draws from. */
-    struct Picture
-    {
-        SpectrumDisplay::Curve live {}, nimbre {}, output {};
-        SpectrumDisplay::Scope scope {};
-        float haunt = 0.0f;
-        float mix = 0.0f;
-        float outputLevel = 0.0f;   // linear; drawn only through the haunt curve's level factor
-    };
-
     static bool samePicture (const Picture& a, const Picture& b) noexcept;
 
     /** Everything the display paints for `picture`: the strip and its curves with their widest

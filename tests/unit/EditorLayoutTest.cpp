@@ -97,8 +97,8 @@ TEST_P (EditorLayoutAtSize, EveryChildKeepsItsLogicalBoundsUnderOneUniformScale)
     {
         EXPECT_EQ (ed().iconBounds()[k], icons[k]) << k;
         const auto pixels = k == 4 ? size.warpIconPixels : size.iconPixels;
-        EXPECT_EQ (ed().iconImages()[k].getWidth(), pixels) << k;
-        EXPECT_EQ (ed().iconImages()[k].getHeight(), pixels) << k;
+        EXPECT_EQ (ed().iconPanel().getRenderedIcon (k).getWidth(), pixels) << k;
+        EXPECT_EQ (ed().iconPanel().getRenderedIcon (k).getHeight(), pixels) << k;
     }
 }
 
@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorLayoutAtSize,
 TEST_F (EditorTest, IconsAreRenderedOnlyWhenTheirPixelSizeChanges)
 {
     openEditor();
-    const auto* rendered = ed().iconImages()[0].getPixelData();
+    const auto* rendered = ed().iconPanel().getRenderedIcon (0).getPixelData();
 
     editor->setSize (641, 541);     // 66 x 1.0016 still truncates to 66 pixels
-    EXPECT_EQ (ed().iconImages()[0].getPixelData(), rendered);
+    EXPECT_EQ (ed().iconPanel().getRenderedIcon (0).getPixelData(), rendered);
 
     editor->setSize (320, 270);
-    EXPECT_NE (ed().iconImages()[0].getPixelData(), rendered);
-    EXPECT_EQ (ed().iconImages()[0].getWidth(), 33);
+    EXPECT_NE (ed().iconPanel().getRenderedIcon (0).getPixelData(), rendered);
+    EXPECT_EQ (ed().iconPanel().getRenderedIcon (0).getWidth(), 33);
 }
 
 TEST_F (EditorTest, HostSizeRequestsKeepTheAspectRatioAndTheMinimum)
@@ -350,18 +350,18 @@ TEST_F (EditorTest, OpeningReadsTheSourceAndFlashesNothing)
     EXPECT_FALSE (ed().lastSidechainActive());
     EXPECT_TRUE (ed().scGainSlider().isVisible());
 
-    for (auto flash : ed().iconFlash())
+    for (auto flash : ed().iconPanel().getFlashes())
         EXPECT_EQ (flash, 0.0f);
 
-    for (auto activity : ed().iconActivity())
+    for (auto activity : ed().iconPanel().getActivities())
         EXPECT_EQ (activity, 0.3f);
 
     // After opening, every value change flashes its icon, from the mouse or from the host.
     ed().whisperKnob().setValue (0.4, juce::sendNotificationSync);
     setParameter (ParameterIDs::drift, 0.6f);
-    EXPECT_EQ (ed().iconFlash()[1], 1.0f);
-    EXPECT_EQ (ed().iconFlash()[3], 1.0f);
-    EXPECT_EQ (ed().iconFlash()[0], 0.0f);
+    EXPECT_EQ (ed().iconPanel().getFlashes()[1], 1.0f);
+    EXPECT_EQ (ed().iconPanel().getFlashes()[3], 1.0f);
+    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 0.0f);
 }
 
 TEST_F (EditorTest, WithTheInputSelectedTheSidechainGainIsHidden)

@@ -113,30 +113,30 @@ TEST_F (EditorTest, IconActivityAndFlashes)
     openEditor();
 
     tick();
-    EXPECT_EQ (ed().iconActivity()[0], 0.3f + (1.0f - 0.3f) * 0.15f);
-    EXPECT_EQ (ed().iconActivity()[4], 0.3f);
+    EXPECT_EQ (ed().iconPanel().getActivities()[0], 0.3f + (1.0f - 0.3f) * 0.15f);
+    EXPECT_EQ (ed().iconPanel().getActivities()[4], 0.3f);
 
     tick (100);
-    EXPECT_NEAR (ed().iconActivity()[0], 1.0f, 1.0e-5f);
+    EXPECT_NEAR (ed().iconPanel().getActivities()[0], 1.0f, 1.0e-5f);
 
     setParameter (ParameterIDs::haunt, 0.0f);   // also flashes the haunt icon
-    EXPECT_EQ (ed().iconFlash()[0], 1.0f);
+    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 1.0f);
     tick();
-    EXPECT_LT (ed().iconActivity()[0], 1.0f);
+    EXPECT_LT (ed().iconPanel().getActivities()[0], 1.0f);
 
     int ticks = 1;
 
-    while (ed().iconFlash()[0] > 0.0f && ticks < 100)
+    while (ed().iconPanel().getFlashes()[0] > 0.0f && ticks < 100)
     {
         tick();
         ++ticks;
     }
 
     EXPECT_EQ (ticks, 17);
-    EXPECT_EQ (ed().iconFlash()[0], 0.0f);
+    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 0.0f);
 
     tick (100);
-    EXPECT_NEAR (ed().iconActivity()[0], 0.3f, 1.0e-5f);
+    EXPECT_NEAR (ed().iconPanel().getActivities()[0], 0.3f, 1.0e-5f);
 }
 
 TEST_F (EditorTest, DryWetIsSmoothed)
@@ -182,7 +182,7 @@ TEST_P (EditorWobbleControls, FollowFreezeAndMode)
         EXPECT_EQ (ed().wobbleFreeKnob().isVisible(), free);
         EXPECT_EQ (ed().wobbleFreeKnob().isEnabled(), on && free);
 
-        const auto activity = ed().iconActivity()[2];
+        const auto activity = ed().iconPanel().getActivities()[2];
         EXPECT_EQ (ed().releaseKnob().getAlpha(), storedAlpha (activity));
         EXPECT_EQ (ed().wobbleFreeKnob().getAlpha(), storedAlpha (activity));
 
@@ -320,51 +320,4 @@ TEST_F (EditorTest, TheSidechainLampPulsesOnlyWhileTheSidechainIsOff)
     ed().sidechainEnabled() = true;
     tick (3);
     EXPECT_EQ (ed().scLedPhase(), expected);
-}
-
-TEST_F (EditorTest, DisplaysAreCopiedOnlyOnceSpectraExist)
-{
-    openEditor();
-    auto& feeds = processor.feeds;
-
-    for (size_t p = 0; p < 64; ++p)
-    {
-        feeds.liveSpectrum[p] = 0.01f * (float) p;
-        feeds.nimbreSpectrum[p] = 0.5f;
-        feeds.outputSpectrum[p] = 1.0f - 0.01f * (float) p;
-    }
-
-    for (size_t k = 0; k < 256; ++k)
-        feeds.scopeRing[k] = (float) k;
-
-    feeds.scopeWriteIndex = 10;
-    tick (3);
-
-    for (size_t p = 0; p < 64; ++p)
-        EXPECT_EQ (ed().liveSpectrumView()[p] + ed().nimbreSpectrumView()[p] + ed().outputSpectrumView()[p], 0.0f);
-
-    for (auto v : ed().scopeView())
-        EXPECT_EQ (v, 0.0f);
-
-    feeds.spectraReady = true;
-    tick();
-
-    for (size_t p = 0; p < 64; ++p)
-    {
-        EXPECT_EQ (ed().liveSpectrumView()[p], 0.01f * (float) p);
-        EXPECT_EQ (ed().nimbreSpectrumView()[p], 0.5f);
-        EXPECT_EQ (ed().outputSpectrumView()[p], 1.0f - 0.01f * (float) p);
-    }
-
-    // Oldest first: the slot the next sample goes to.
-    for (size_t k = 0; k < 256; ++k)
-        EXPECT_EQ (ed().scopeView()[k], (float) ((k + 10) % 256)) << k;
-
-    // Every tick copies afresh.
-    feeds.nimbreSpectrum[3] = 0.25f;
-    feeds.scopeWriteIndex = 0;
-    tick();
-    EXPECT_EQ (ed().nimbreSpectrumView()[3], 0.25f);
-    EXPECT_EQ (ed().scopeView()[0], 0.0f);
-    EXPECT_EQ (ed().scopeView()[255], 255.0f);
 }

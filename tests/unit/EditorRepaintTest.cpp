@@ -243,3 +243,36 @@ TEST_F (EditorTest, WhileTheFeedsMoveOnlyTheMetersAndTheSpectrumAreRepainted)
         window.paintFrame();
     }
 }
+
+// The background is left out where the spectrum display's fill covers it; a window whose every
+// pixel is opaque shows that nothing was left out that the fill does not paint over, at scales
+// that put the fill's edges between pixels too.
+TEST_F (EditorTest, EveryPixelOfTheWindowIsOpaqueAtAnySize)
+{
+    openEditor();
+
+    for (const auto width : { 320, 501, 640, 955, 1280 })
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        editor->setSize (width, width * 540 / 640);
+        PartialRepaint window (*editor);
+
+        for (int t = 0; t < 5; ++t)
+        {
+            playTick (processor.feeds, t);
+            tick();
+            window.paintFrame();
+        }
+
+        for (const auto& image : { window.getScreen(), window.paintAll() })
+        {
+            int transparent = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    transparent += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+            EXPECT_EQ (transparent, 0);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "editor/SpectrumDisplay.h"
+#include "editor/SpectrumView.h"
 #include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,57 @@ TEST (SpectrumDisplay, DrawsNothingWithoutBounds)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (SpectrumView, CopiesTheDisplaysOnlyOnceSpectraExistAndAfreshEveryTick)
+{
+    DisplayFeeds feeds;
+    SpectrumView view;
+    const auto& shown = view.getPicture();
+    const auto tick = [&] (int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            view.refresh (feeds, 0.3f, 1.0f, 0.0f);
+    };
+
+    for (size_t p = 0; p < 64; ++p)
+    {
+        feeds.liveSpectrum[p] = 0.01f * (float) p;
+        feeds.nimbreSpectrum[p] = 0.5f;
+        feeds.outputSpectrum[p] = 1.0f - 0.01f * (float) p;
+    }
+
+    for (size_t k = 0; k < 256; ++k)
+        feeds.scopeRing[k] = (float) k;
+
+    feeds.scopeWriteIndex = 10;
+    tick (3);
+
+    for (size_t p = 0; p < 64; ++p)
+        EXPECT_EQ (shown.live[p] + shown.nimbre[p] + shown.output[p], 0.0f);
+
+    for (auto v : shown.scope)
+        EXPECT_EQ (v, 0.0f);
+
+    feeds.spectraReady = true;
+    tick();
+
+    for (size_t p = 0; p < 64; ++p)
+    {
+        EXPECT_EQ (shown.live[p], 0.01f * (float) p);
+        EXPECT_EQ (shown.nimbre[p], 0.5f);
+        EXPECT_EQ (shown.output[p], 1.0f - 0.01f * (float) p);
+    }
+
+    // Oldest first: the slot the next sample goes to.
+    for (size_t k = 0; k < 256; ++k)
+        EXPECT_EQ (shown.scope[k], (float) ((k + 10) % 256)) << k;
+
+    // Every tick copies afresh.
+    feeds.nimbreSpectrum[3] = 0.25f;
+    feeds.scopeWriteIndex = 0;
+    tick();
+    EXPECT_EQ (shown.nimbre[3], 0.25f);
+    EXPECT_EQ (shown.scope[0], 0.0f);
+    EXPECT_EQ (shown.scope[255], 255.0f);
 }

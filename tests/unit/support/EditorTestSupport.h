@@ -17,8 +17,6 @@ struct HollowmereEditorInspector
 
     auto& logoBounds() { return editor.logoBounds; }
     auto& logoArea() { return editor.logoArea; }
-    auto& iconSources() { return editor.iconPanel.sources; }
-    auto& iconImages() { return editor.iconPanel.images; }
     auto& mainLook() { return editor.mainLook; }
     auto& releaseKnobLook() { return editor.releaseKnobLook; }
     auto& freeRateKnobLook() { return editor.freeRateKnobLook; }
@@ -50,18 +48,12 @@ struct HollowmereEditorInspector
     auto& meterPeaks() { return editor.meterStrip.peaks; }
     auto& clipLatched() { return editor.meterStrip.clipLatched; }
     auto& clipFade() { return editor.meterStrip.clipFade; }
-    auto& liveSpectrumView() { return editor.spectrumView.shown.live; }
-    auto& nimbreSpectrumView() { return editor.spectrumView.shown.nimbre; }
-    auto& outputSpectrumView() { return editor.spectrumView.shown.output; }
-    auto& scopeView() { return editor.spectrumView.shown.scope; }
     auto& wobbleTrail() { return editor.wobbleTrail; }
     auto& wobbleTrailPos() { return editor.wobbleTrailPos; }
     auto& meterBounds() { return editor.meterBounds; }
     auto& clipLampBounds() { return editor.clipLampBounds; }
     auto& spectrumBounds() { return editor.spectrumBounds; }
     auto& iconBounds() { return editor.iconBounds; }
-    auto& iconFlash() { return editor.iconPanel.flashes; }
-    auto& iconActivity() { return editor.iconPanel.activity; }
     auto& smoothedMix() { return editor.smoothedMix; }
     auto& helpLabel() { return editor.helpLabel; }
     auto& sizeConstrainer() { return editor.sizeConstrainer; }

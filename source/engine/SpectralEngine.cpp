@@ -80,7 +80,16 @@ void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutI
     const auto fading = enterPath (Path::processed, buffer.getNumSamples());
 
     if (fading > 0)
-        bypassDelay.peek (fadeFrom, juce::jmin (totalOutputs, fadeFrom.getNumChannels()), fading);
+    {
+        // The bypassed path plays the raw input, but processed blocks only ever carry finite
+        // samples: what fades out of the bypass line enters as the engine's input would.
+        const auto fadeChannels = juce::jmin (totalOutputs, fadeFrom.getNumChannels());
+        bypassDelay.peek (fadeFrom, fadeChannels, fading);
+
+        for (int c = 0; c < fadeChannels; ++c)
+            for (auto* sample = fadeFrom.getWritePointer (c), * end = sample + fading; sample != end; ++sample)
+                *sample = sanitise (*sample);
+    }
 
     bypassDelay.write (buffer, juce::jmin ((int) channels.size(), totalOutputs));
     runEngine (buffer, layout, settings, feeds);

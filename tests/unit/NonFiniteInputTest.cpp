@@ -100,3 +100,35 @@ INSTANTIATE_TEST_SUITE_P (Bursts, NonFiniteInput, testing::Values (
     BurstCase { "SidechainSourceWhileRecording", false, true, 1.0f, 60 },
     BurstCase { "BothWhileFrozenOnTheSidechain", true, true, 1.0f, 20 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (NonFiniteInput, LeavingBypassFadesABurstOutOfTheBypassLineAsSilence)
+{
+    // Bypassed from frame 38 to 43, so the first processed block's crossfade reads the burst
+    // (frame 40) back out of the 2047-sample bypass line.
+    const auto render = [] (bool withNonFinite)
+    {
+        Harness h;
+        const auto mainSignal = withBurst (63, 0.4f, withNonFinite);
+        std::vector<float> processed;
+
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            const auto bypassed = frame >= 38 && frame < 44;
+            const auto block = h.run (512, mainSignal, {}, bypassed);
+
+            for (int c = 0; c < h.outputChannels() && ! bypassed; ++c)
+                processed.insert (processed.end(), block.getReadPointer (c), block.getReadPointer (c) + 512);
+        }
+
+        return processed;
+    };
+
+    const auto withBurst = render (true);
+    const auto withZeros = render (false);
+
+    for (size_t k = 0; k < withBurst.size(); ++k)
+    {
+        ASSERT_TRUE (std::isfinite (withBurst[k])) << "value " << k;
+        ASSERT_EQ (withBurst[k], withZeros[k]) << "value " << k;
+    }
+}

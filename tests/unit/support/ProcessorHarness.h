@@ -105,8 +105,10 @@ namespace hollowmere::test
             return processor.engine.getChannels()[(size_t) index];
         }
 
-        /** Processes one block of numSamples; main channels come first, the sidechain after them. */
-        juce::AudioBuffer<float> run (int numSamples, const SignalFn& mainSignal, const SignalFn& sidechainSignal = {})
+        /** Processes one block of numSamples (or, as a host's bypass does, passes it by); main
+            channels come first, the sidechain after them. */
+        juce::AudioBuffer<float> run (int numSamples, const SignalFn& mainSignal, const SignalFn& sidechainSignal = {},
+                                      bool bypassed = false)
         {
             juce::AudioBuffer<float> buffer (bufferChannels(), numSamples);
             buffer.clear();
@@ -122,7 +124,11 @@ namespace hollowmere::test
                     buffer.setSample (mainChannels() + c, i, sidechainSignal ? sidechainSignal (c, t) : 0.0f);
             }
 
-            processor.processBlock (buffer, midi);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
             samplesProcessed += numSamples;
             return buffer;
         }

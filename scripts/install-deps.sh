@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian 12 packages that building, testing and the demo need, skipping those already
-# installed. Run as root. Everything comes from Debian's own archive. With
-# HOLLOWMERE_WINDOWS_TESTS=1 it also installs mingw-w64 and Wine, and, since the Windows build
+# installed. Run as root. Everything comes from Debian's own archive. Unless
+# HOLLOWMERE_WINDOWS_TESTS=0, it also installs mingw-w64 and Wine, and, since the Windows build
 # cross-compiles libraries from Debian's source packages, adds a deb-src entry for the same archive
 # when none exists.
 set -euo pipefail
@@ -18,8 +18,8 @@ packages=(
     clang-14 libclang-rt-14-dev
 )
 
-# The Windows cross-build and its Wine tests come in with HOLLOWMERE_WINDOWS_TESTS=1.
-windows="${HOLLOWMERE_WINDOWS_TESTS:-0}"
+# The Windows cross-build and its Wine tests (HOLLOWMERE_WINDOWS_TESTS=0 leaves them out).
+windows="${HOLLOWMERE_WINDOWS_TESTS:-1}"
 
 if [ "$windows" != 0 ]; then
     packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine wine64)

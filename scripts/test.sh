@@ -1,7 +1,6 @@
 #!/bin/bash
 # Installs what is missing, builds everything in build/ (or $HOLLOWMERE_BUILD_DIR) and runs the
-# whole test suite, then (on request) the Windows build's tests under Wine, and the sanitizer and
-# fuzzing runs.
+# whole test suite, then the Windows build's tests under Wine, and the sanitizer and fuzzing runs.
 # Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +13,8 @@ build_dir="${HOLLOWMERE_BUILD_DIR:-build}"
 
 # The Windows build, cross-compiled with mingw-w64 in build-windows/ (or
 # $HOLLOWMERE_WINDOWS_BUILD_DIR), and its tests under Wine on a virtual X server; they compare its
-# renders and editor with this Linux build's (HOLLOWMERE_WINDOWS_TESTS=1 runs them).
-if [ "${HOLLOWMERE_WINDOWS_TESTS:-0}" != 0 ]; then
+# renders and editor with this Linux build's (HOLLOWMERE_WINDOWS_TESTS=0 leaves them out).
+if [ "${HOLLOWMERE_WINDOWS_TESTS:-1}" != 0 ]; then
     HOLLOWMERE_LINUX_BUILD_DIR="$(cd "$build_dir" && pwd)" scripts/build-windows.sh
     (cd "${HOLLOWMERE_WINDOWS_BUILD_DIR:-build-windows}" \
         && xvfb-run -a -s "-screen 0 1400x1200x24" ctest --output-on-failure -j "$(nproc)")

@@ -17,7 +17,8 @@ namespace
 
 float SignalPath::decibelsToGain (float decibels) noexcept
 {
-    return std::pow (10.0f, decibels / 20.0f);
+    // In double and rounded once, so every platform's C library gives the same gain.
+    return (float) std::pow (10.0, (double) decibels / 20.0);
 }
 
 void SignalPath::applyGainRamp (juce::AudioBuffer<float>& buffer, int numChannels, float startGain, float endGain) noexcept

@@ -55,8 +55,7 @@ void SpectralEngine::measureRoundTripScale()
 
 void SpectralEngine::computeOverlapScale()
 {
-    std::vector<float> window (fftSize, 1.0f);
-    analysisWindow.multiplyWithWindowingTable (window.data(), window.size());
+    const auto& window = analysisWindow.getTable();
 
     float largest = 0.0f;
 
@@ -360,7 +359,7 @@ void SpectralEngine::loadFrames (ChannelSpectral& channel, bool withSidechain) c
 
 void SpectralEngine::analyse (float* workBuffer) const noexcept
 {
-    analysisWindow.multiplyWithWindowingTable (workBuffer, (size_t) fftSize);
+    analysisWindow.apply (workBuffer);
     forwardFft.performRealOnlyForwardTransform (workBuffer, true);
 }
 
@@ -372,7 +371,7 @@ void SpectralEngine::synthesise (float* workBuffer) const noexcept
     if (roundTripScale != 1.0f)
         juce::FloatVectorOperations::multiply (workBuffer, roundTripScale, fftSize);
 
-    analysisWindow.multiplyWithWindowingTable (workBuffer, (size_t) fftSize);
+    analysisWindow.apply (workBuffer);
 }
 
 void SpectralEngine::overlapAdd (ChannelSpectral& channel, bool withSidechain) const noexcept

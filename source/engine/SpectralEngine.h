@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisWindow.h"
 #include "BlockSettings.h"
 #include "ChannelSpectral.h"
 #include "DisplayFeeds.h"
@@ -123,8 +124,7 @@ private:
 
     juce::dsp::FFT forwardFft { EngineConstants::fftOrder };
     juce::dsp::FFT inverseFft { EngineConstants::fftOrder };
-    juce::dsp::WindowingFunction<float> analysisWindow { static_cast<size_t> (EngineConstants::fftSize),
-                                                         juce::dsp::WindowingFunction<float>::hann, true };
+    AnalysisWindow analysisWindow;
     float roundTripScale = 1.0f;
     float overlapScale = 1.0f;
     std::vector<ChannelSpectral> channels;

@@ -25,12 +25,22 @@ namespace
     // Element by element, with the C library: the plain rendition of every formula.
     namespace scalar
     {
-        /** atan2 in double precision, rounded once: the correctly rounded float but for a double
-            rounding within 2^-29 of a boundary, as the wide sets compute it. The C library's
-            float atan2 misses the nearest float for about one argument pair in six. */
+        /** Every elementary function is evaluated in double precision and rounded once: the
+            correctly rounded float but for a double rounding within 2^-29 of a boundary, whatever
+            the C library. The libraries' float functions are not correctly rounded and differ
+            between platforms (glibc's atan2f misses the nearest float for about one argument
+            pair in six); a frozen spectrum adds up its recorded phase steps frame after frame,
+            so a one-ulp difference there grows with time. */
         float arcTangent (float y, float x)
         {
             return (float) std::atan2 ((double) y, (double) x);
+        }
+
+        template <typename Function>
+        void unary (const float* in, float* out, int n, Function&& function)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = (float) function ((double) in[i]);
         }
 
         void polar (const float* bins, float* magnitude, float* phase, int n)
@@ -48,8 +58,8 @@ namespace
         {
             for (int i = 0; i < n; ++i)
             {
-                sine[i] = std::sin (angle[i]);
-                cosine[i] = std::cos (angle[i]);
+                sine[i] = (float) std::sin ((double) angle[i]);
+                cosine[i] = (float) std::cos ((double) angle[i]);
             }
         }
 
@@ -59,10 +69,10 @@ namespace
                 angle[i] = arcTangent (y[i], x[i]);
         }
 
-        void log (const float* in, float* out, int n)   { for (int i = 0; i < n; ++i) out[i] = std::log (in[i]); }
-        void exp (const float* in, float* out, int n)   { for (int i = 0; i < n; ++i) out[i] = std::exp (in[i]); }
-        void tanh (const float* in, float* out, int n)  { for (int i = 0; i < n; ++i) out[i] = std::tanh (in[i]); }
-        void log10 (const float* in, float* out, int n) { for (int i = 0; i < n; ++i) out[i] = std::log10 (in[i]); }
+        void log (const float* in, float* out, int n)   { unary (in, out, n, [] (double x) { return std::log (x); }); }
+        void exp (const float* in, float* out, int n)   { unary (in, out, n, [] (double x) { return std::exp (x); }); }
+        void tanh (const float* in, float* out, int n)  { unary (in, out, n, [] (double x) { return std::tanh (x); }); }
+        void log10 (const float* in, float* out, int n) { unary (in, out, n, [] (double x) { return std::log10 (x); }); }
 
         float sum (const float* in, int n)
         {

@@ -150,8 +150,8 @@ TEST_P (ScrubRebuild, BlendsFourWrappedRowsWithTheCubicBSpline)
             for (int k = 0; k < 4; ++k)
             {
                 mag += param.weights[k] * ch.historyMag[(size_t) param.rows[k]][b];
-                sinSum += param.weights[k] * std::sin (ch.historyPhase[(size_t) param.rows[k]][b]);
-                cosSum += param.weights[k] * std::cos (ch.historyPhase[(size_t) param.rows[k]][b]);
+                sinSum += param.weights[k] * (float) std::sin ((double) ch.historyPhase[(size_t) param.rows[k]][b]);
+                cosSum += param.weights[k] * (float) std::cos ((double) ch.historyPhase[(size_t) param.rows[k]][b]);
             }
 
             // The first frame starts from the rows' circular mean, later ones from the last phase.

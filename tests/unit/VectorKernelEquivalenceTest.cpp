@@ -58,14 +58,15 @@ namespace
         static const std::vector<Scenario> all {
             { "defaults", {} },
             { "every stage at maximum", { { "haunt", 1.0f }, { "warp", 1.0f }, { "whisper", 1.0f }, { "drift", 1.0f } } },
-            { "frozen, scrubbing, sixteenth wobble", { { "seance", 0.5f }, { "release", 3.0f }, { "warp", 0.6f } } },
+            // The circular blend of two unrelated phases (live and frozen, or main and sidechain) is
+            // ill-conditioned where they nearly oppose: the blended direction of such a bin follows
+            // the one-ULP differences of the sets' sines, cosines and magnitudes, so a sample may move
+            // by a few times the usual bound.
+            { "frozen, scrubbing, sixteenth wobble", { { "seance", 0.5f }, { "release", 3.0f }, { "warp", 0.6f } }, Layout::stereo, 2.0e-5f },
             { "frozen, free saw down, whisper", { { "seance", 0.8f }, { "wobbleMode", 1.0f }, { "wobbleShape", 2.0f },
                                                   { "wobbleFreeMs", 90.0f }, { "whisper", 0.7f } } },
             { "every stage, frozen, stereo sidechain as source", { { "haunt", 1.0f }, { "warp", 1.0f }, { "whisper", 1.0f }, { "drift", 1.0f },
                                                                   { "seance", 0.5f }, { "release", 3.0f }, { "source", 1.0f } } },
-            // The circular blend of two unrelated phases (main and sidechain) is ill-conditioned where
-            // they nearly oppose: the blended direction of such a bin follows the one-ULP differences
-            // of the sets' sines and cosines, so a sample may move by a few times the usual bound.
             { "mono sidechain as source, half mix", { { "source", 1.0f }, { "dryWet", 0.5f }, { "drift", 0.4f } }, Layout::stereoMonoSidechain, 5.0e-5f },
             { "identity", { { "haunt", 0.0f } } },
         };

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Renders the demo input through the Linux build's renderer and bundle and, under Wine, through the
-# Windows build's, both on the kernel set $HOLLOWMERE_KERNELS (default scalar: the C library's
-# functions on both), and fails when the two outputs differ anywhere by more than each render's bound.
+# Windows build's, both on the kernel set $HOLLOWMERE_KERNELS (default scalar: the same floats on
+# both), and fails when the two outputs differ anywhere by more than each render's bound.
 #     CompareRenders.sh <Linux build dir> <Windows build dir> <run-in-wine.sh> <wine prefix> <work dir>
 # Exits with 77 (skipped) when the Linux build is missing.
 set -euo pipefail
@@ -54,8 +54,9 @@ failed=0
 # Haunt off: the engine's whole path (transforms, history, overlap-add) must reproduce the input
 # on both systems alike.
 compare identity 1e-5 --set haunt=0 || failed=1
-# The demo as scripts/demo.sh renders it. Between 2.7 and 3.7 s (the noise burst and the pluck's
-# onset) a few analysis frames come out differently on the two systems, by up to 1.5e-4;
-# everywhere else the renders agree within 1e-5.
-compare demo 1e-3 --set haunt=0.8 --set whisper=0.3 --set drift=0.2 --set dryWet=0.9 --bpm 120 || failed=1
+# The demo as scripts/demo.sh renders it: recorded, frozen and scrubbed while the noise burst and
+# the pluck are pulled toward it. A frozen sound adds up its recorded phase steps frame after frame,
+# so any difference between the systems' arithmetic would grow here; on the same kernel set the two
+# builds compute the same floats.
+compare demo 1e-5 --set haunt=0.8 --set whisper=0.3 --set drift=0.2 --set dryWet=0.9 --bpm 120 || failed=1
 exit "$failed"

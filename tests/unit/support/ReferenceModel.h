@@ -63,6 +63,14 @@ namespace hollowmere::reference
     /** The angle of (x, y), correctly rounded to float (but for double rounding). */
     inline float angle (float y, float x) { return (float) std::atan2 ((double) y, (double) x); }
 
+    // The elementary functions the same way: evaluated in double, rounded once to float.
+    inline float sine (float x)         { return (float) std::sin ((double) x); }
+    inline float cosine (float x)       { return (float) std::cos ((double) x); }
+    inline float naturalLog (float x)   { return (float) std::log ((double) x); }
+    inline float exponential (float x)  { return (float) std::exp ((double) x); }
+    inline float hyperTangent (float x) { return (float) std::tanh ((double) x); }
+    inline float log10Of (float x)      { return (float) std::log10 ((double) x); }
+
     inline int whisperRadius (float whisper) { return (int) std::trunc (20.0f * whisper) + 4; }
 
     inline int driftRadius (float drift)
@@ -99,7 +107,7 @@ namespace hollowmere::reference
         if (x < 1.0e-6f)
             return 0.0f;
 
-        const float level = (20.0f * std::log10 (x) + 80.0f) / 120.0f;
+        const float level = (20.0f * log10Of (x) + 80.0f) / 120.0f;
         return std::min (std::max (level, 0.0f), 1.0f) * 0.19999999f;
     }
 
@@ -137,8 +145,8 @@ namespace hollowmere::reference
         {
             for (int n = 0; n < frameSize; ++n)
             {
-                const float c = std::cos ((float) (2 * n) * pi / 2047.0f);
-                window[(size_t) n] = (float) (0.5 - 0.5 * (double) c);
+                const double c = std::cos ((double) ((float) (2 * n) * pi / 2047.0f));
+                window[(size_t) n] = (float) (0.5 - 0.5 * c);
             }
 
             float sum = 0.0f;
@@ -283,8 +291,8 @@ namespace hollowmere::reference
                 for (int k = 0; k < 4; ++k)
                 {
                     mag += wk[k] * ch.historyMag[(size_t) row[k]][(size_t) b];
-                    sinSum += wk[k] * std::sin (ch.historyPhase[(size_t) row[k]][(size_t) b]);
-                    cosSum += wk[k] * std::cos (ch.historyPhase[(size_t) row[k]][(size_t) b]);
+                    sinSum += wk[k] * sine (ch.historyPhase[(size_t) row[k]][(size_t) b]);
+                    cosSum += wk[k] * cosine (ch.historyPhase[(size_t) row[k]][(size_t) b]);
                 }
 
                 ch.nimbreMag[(size_t) b] = mag;
@@ -393,7 +401,7 @@ namespace hollowmere::reference
                 if (warp3 > 0.0f)
                 {
                     const float s = a + v + 1.0e-10f;
-                    v = std::tanh (warpDrive * v / s) * s * warp3 + v * (1.0f - warp3);
+                    v = hyperTangent (warpDrive * v / s) * s * warp3 + v * (1.0f - warp3);
                 }
 
                 float t = a;
@@ -401,7 +409,7 @@ namespace hollowmere::reference
                 if (haunt > 0.0f)
                 {
                     const float T = std::max (g * a, v);
-                    t = std::exp (haunt * std::log (std::max (T, 1.0e-5f)) + (1.0f - haunt) * std::log (std::max (a, 1.0e-5f)));
+                    t = exponential (haunt * naturalLog (std::max (T, 1.0e-5f)) + (1.0f - haunt) * naturalLog (std::max (a, 1.0e-5f)));
                 }
 
                 const float m = std::min (t, 4.0f * (a + v) + 1.0e-10f);
@@ -438,16 +446,16 @@ namespace hollowmere::reference
             {
                 if (haunt > 0.0f && ch.hasNimbre)
                 {
-                    const float X = (1.0f - haunt) * std::cos (livePhase[k]) + haunt * std::cos (ch.nimbrePhase[k]);
-                    const float Y = (1.0f - haunt) * std::sin (livePhase[k]) + haunt * std::sin (ch.nimbrePhase[k]);
+                    const float X = (1.0f - haunt) * cosine (livePhase[k]) + haunt * cosine (ch.nimbrePhase[k]);
+                    const float Y = (1.0f - haunt) * sine (livePhase[k]) + haunt * sine (ch.nimbrePhase[k]);
                     const float scale = finalMag[k] / (std::sqrt (X * X + Y * Y) + 1.0e-10f);
                     data[2 * k] = X * scale;
                     data[2 * k + 1] = Y * scale;
                 }
                 else
                 {
-                    data[2 * k] = finalMag[k] * std::cos (livePhase[k]);
-                    data[2 * k + 1] = finalMag[k] * std::sin (livePhase[k]);
+                    data[2 * k] = finalMag[k] * cosine (livePhase[k]);
+                    data[2 * k + 1] = finalMag[k] * sine (livePhase[k]);
                 }
             }
 

@@ -69,8 +69,10 @@ public:
     static constexpr int numIcons = 5;
     static constexpr int numMeters = 3;
 
-    /** Where the parts that are no child components of their own sit on the 640 x 540 canvas:
-        what the editor paints and the areas its mouse handling tests. */
+    /** Rectangles on the 640 x 540 canvas, set when the editor is laid out. The layers are
+        handed their parts (meter rows, sidechain lamp, spectrum strip, icon squares); the editor
+        paints the logo, and clicks and hovers are tested against the lamps, the sidechain
+        caption and the whole sidechain row. */
     struct CanvasLayout
     {
         juce::Rectangle<int> logo, spectrum;
@@ -81,7 +83,7 @@ public:
 
     const CanvasLayout& getLayout() const noexcept { return layout; }
 
-    /** Ticks of wobble the trail around the Freeze dial shows. */
+    /** How many ticks of wobble the trail around the Freeze dial shows. */
     static constexpr int trailLength = 30;
 
     /** The wobble positions the trail shows, oldest first: one a tick, 0 for a tick while Freeze

@@ -645,9 +645,7 @@ TEST (EditorWobbleButtons, WithoutAHelpLineTheyIgnoreHoverButStillClick)
 
     for (auto* button : { static_cast<juce::Component*> (&padlock), static_cast<juce::Component*> (&wave) })
     {
-        const juce::MouseEvent ev (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                   button, button, juce::Time(), {}, juce::Time(), 1, false);
+        const auto ev = mouseEventOn (*button, {});
         button->mouseEnter (ev);
         EXPECT_EQ (button->getMouseCursor(), arrow());
         button->mouseExit (ev);

@@ -32,6 +32,8 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
 {
     openEditor();
     auto& feeds = processor.feeds;
+    const auto& levels = meters().getLevels();
+    const auto& peakHolds = meters().getPeaks();
     const float peaks[] = { 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f };
     feeds.inputPeak[0] = peaks[0];
     feeds.inputPeak[1] = peaks[1];
@@ -43,8 +45,8 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
 
     for (size_t c = 0; c < 6; ++c)
     {
-        EXPECT_EQ (meters().getLevels()[c], peaks[c]) << c;
-        EXPECT_EQ (meters().getPeaks()[c], peaks[c]) << c;
+        EXPECT_EQ (levels[c], peaks[c]) << c;
+        EXPECT_EQ (peakHolds[c], peaks[c]) << c;
     }
 
     // Silence: the level falls 15 % per tick, the peak hold 10 %.
@@ -52,46 +54,48 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
         p = 0.0f;
 
     tick();
-    EXPECT_EQ (meters().getLevels()[0], 0.8f * 0.85f);
-    EXPECT_EQ (meters().getPeaks()[0], 0.8f * 0.9f);
-    EXPECT_EQ (meters().getLevels()[2], 0.6f * 0.85f);     // its peak did not rise above the level
+    EXPECT_EQ (levels[0], 0.8f * 0.85f);
+    EXPECT_EQ (peakHolds[0], 0.8f * 0.9f);
+    EXPECT_EQ (levels[2], 0.6f * 0.85f);     // its peak did not rise above the level
     tick();
-    EXPECT_EQ (meters().getLevels()[0], 0.8f * 0.85f * 0.85f);
-    EXPECT_EQ (meters().getPeaks()[0], 0.8f * 0.9f * 0.9f);
+    EXPECT_EQ (levels[0], 0.8f * 0.85f * 0.85f);
+    EXPECT_EQ (peakHolds[0], 0.8f * 0.9f * 0.9f);
 
     // A steady peak equal to the shown level: the level falls 15 % below it, then jumps back.
-    EXPECT_EQ (meters().getLevels()[2], 0.6f);
+    EXPECT_EQ (levels[2], 0.6f);
 
     // A peak just below the shown level: the level drops below it for one tick, then recovers.
     feeds.sidechainPeak[0] = 0.58f;
     tick();
-    EXPECT_EQ (meters().getLevels()[2], 0.6f * 0.85f);
+    EXPECT_EQ (levels[2], 0.6f * 0.85f);
     tick();
-    EXPECT_EQ (meters().getLevels()[2], 0.58f);
+    EXPECT_EQ (levels[2], 0.58f);
 }
 
 TEST_F (EditorTest, ClipLampsLightFadeToAQuarterAndHold)
 {
     openEditor();
     auto& feeds = processor.feeds;
+    const auto& latched = meters().getClipLatches();
+    const auto& fade = meters().getClipFades();
     feeds.outputClipped = true;
     tick();
 
     EXPECT_FALSE (feeds.outputClipped.load());   // taken by the editor
-    EXPECT_TRUE (meters().getClipLatches()[2]);
-    EXPECT_EQ (meters().getClipFades()[2], 1.0f - 0.015f);
-    EXPECT_FALSE (meters().getClipLatches()[0]);
-    EXPECT_EQ (meters().getClipFades()[0], 0.0f);
-    EXPECT_EQ (meters().getClipFades()[1], 0.0f);
+    EXPECT_TRUE (latched[2]);
+    EXPECT_EQ (fade[2], 1.0f - 0.015f);
+    EXPECT_FALSE (latched[0]);
+    EXPECT_EQ (fade[0], 0.0f);
+    EXPECT_EQ (fade[1], 0.0f);
 
     // Full to a quarter in 50 ticks (the last step lands on the floor within float rounding).
     tick (49);
-    EXPECT_NEAR (meters().getClipFades()[2], 0.25f, 1.0e-5f);
+    EXPECT_NEAR (fade[2], 0.25f, 1.0e-5f);
     tick();
-    EXPECT_EQ (meters().getClipFades()[2], 0.25f);
+    EXPECT_EQ (fade[2], 0.25f);
     tick (200);
-    EXPECT_EQ (meters().getClipFades()[2], 0.25f);
-    EXPECT_TRUE (meters().getClipLatches()[2]);
+    EXPECT_EQ (fade[2], 0.25f);
+    EXPECT_TRUE (latched[2]);
 
     // A new clip lights the lamp again; the other latches work alike.
     feeds.outputClipped = true;
@@ -101,8 +105,8 @@ TEST_F (EditorTest, ClipLampsLightFadeToAQuarterAndHold)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (meters().getClipLatches()[i]) << i;
-        EXPECT_EQ (meters().getClipFades()[i], 1.0f - 0.015f) << i;
+        EXPECT_TRUE (latched[i]) << i;
+        EXPECT_EQ (fade[i], 1.0f - 0.015f) << i;
     }
 }
 
@@ -111,32 +115,34 @@ TEST_F (EditorTest, IconActivityAndFlashes)
     setParameter (ParameterIDs::haunt, 0.5f);
     setParameter (ParameterIDs::warp, 0.0f);
     openEditor();
+    const auto& activities = icons().getActivities();
+    const auto& flashes = icons().getFlashes();
 
     tick();
-    EXPECT_EQ (icons().getActivities()[0], 0.3f + (1.0f - 0.3f) * 0.15f);
-    EXPECT_EQ (icons().getActivities()[4], 0.3f);
+    EXPECT_EQ (activities[0], 0.3f + (1.0f - 0.3f) * 0.15f);
+    EXPECT_EQ (activities[4], 0.3f);
 
     tick (100);
-    EXPECT_NEAR (icons().getActivities()[0], 1.0f, 1.0e-5f);
+    EXPECT_NEAR (activities[0], 1.0f, 1.0e-5f);
 
     setParameter (ParameterIDs::haunt, 0.0f);   // also flashes the haunt icon
-    EXPECT_EQ (icons().getFlashes()[0], 1.0f);
+    EXPECT_EQ (flashes[0], 1.0f);
     tick();
-    EXPECT_LT (icons().getActivities()[0], 1.0f);
+    EXPECT_LT (activities[0], 1.0f);
 
     int ticks = 1;
 
-    while (icons().getFlashes()[0] > 0.0f && ticks < 100)
+    while (flashes[0] > 0.0f && ticks < 100)
     {
         tick();
         ++ticks;
     }
 
     EXPECT_EQ (ticks, 17);
-    EXPECT_EQ (icons().getFlashes()[0], 0.0f);
+    EXPECT_EQ (flashes[0], 0.0f);
 
     tick (100);
-    EXPECT_NEAR (icons().getActivities()[0], 0.3f, 1.0e-5f);
+    EXPECT_NEAR (activities[0], 0.3f, 1.0e-5f);
 }
 
 TEST_F (EditorTest, DryWetIsSmoothed)

@@ -252,8 +252,8 @@ TEST_F (EditorPaintingTest, SidechainMeterIsDimmedAndItsLampPulsesWhileNotSelect
     EXPECT_TRUE (PixelProbe::at (image, 496, 180, juce::Colour (0xffff0066), 0));
     EXPECT_TRUE (PixelProbe::at (image, 490, 180, over (juce::Colour (0x55ff0066), panelFill)));
 
-    // Leaving, it is deselected, and the lamp pulses on, 0.14 radians a tick: ticked to within half
-    // a step of the brightest and the darkest phase.
+    // When it leaves, it is deselected and the lamp pulses on, 0.14 radians a tick: ticked to
+    // within half a step of the brightest and the darkest phase.
     processor.feeds.sidechainActive = false;
     tick();
     ASSERT_FALSE (meters().isSidechainSelected());

@@ -24,13 +24,13 @@ void HollowmereEditor::mouseMove (const juce::MouseEvent& e)
 
     const auto point = logicalPosition (e, uiScale);
 
-    if (scLedBounds.contains (point) || scLabelBounds.contains (point))
+    if (layout.sidechainLamp.contains (point) || layout.sidechainCaption.contains (point))
     {
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
         helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainOnMoving : HelpTexts::sidechainOff),
                            juce::dontSendNotification);
     }
-    else if (scRowBounds.contains (point))
+    else if (layout.sidechainRow.contains (point))
     {
         setMouseCursor (juce::MouseCursor::NormalCursor);
         helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainRowOn : HelpTexts::sidechainRowOff),
@@ -66,7 +66,7 @@ void HollowmereEditor::mouseEnter (const juce::MouseEvent& e)
 
     const auto point = logicalPosition (e, uiScale);
 
-    if (scLedBounds.contains (point) || scLabelBounds.contains (point))
+    if (layout.sidechainLamp.contains (point) || layout.sidechainCaption.contains (point))
         helpLabel.setText (HelpTexts::toString (meterStrip.isSidechainSelected() ? HelpTexts::sidechainOnEntering : HelpTexts::sidechainOff),
                            juce::dontSendNotification);
 }
@@ -82,15 +82,15 @@ void HollowmereEditor::mouseDown (const juce::MouseEvent& e)
 
     // The source choice is the editor's own from here on: only a change in the presence of a
     // sidechain (the refresh timer) overrides it again.
-    if (scLedBounds.contains (point) || scLabelBounds.contains (point))
+    if (layout.sidechainLamp.contains (point) || layout.sidechainCaption.contains (point))
     {
         const auto enabled = ! meterStrip.isSidechainSelected();
         setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::source), enabled ? 1.0f : 0.0f);
         setSidechainEnabled (enabled);
     }
 
-    for (size_t i = 0; i < clipLampBounds.size(); ++i)
-        if (clipLampBounds[i].contains (point))
+    for (size_t i = 0; i < layout.clipLamps.size(); ++i)
+        if (layout.clipLamps[i].contains (point))
             meterStrip.clearClip (i);
 }
 

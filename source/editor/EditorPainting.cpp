@@ -130,7 +130,7 @@ void HollowmereEditor::paintBackground (juce::Graphics& g) const
         g.setFont (juce::Font (11.0f, juce::Font::plain));
         g.drawText ("spectral freeze & haunt", juce::Rectangle<int> (0, 70, 620, 16), juce::Justification::centredRight, true);
 
-        paintLogo (g, logoImage, logoBounds);
+        paintLogo (g, logoImage, layout.logo);
         paintPanel (g, { 16.0f, 140.0f, 608.0f, 80.0f });
     }
 
@@ -172,10 +172,7 @@ HollowmereEditor::TrailPicture HollowmereEditor::trailPicture() const
     picture.freeze = value (ParameterIDs::seance);
     picture.shown = wobbleTrailShown (picture.freeze, value (ParameterIDs::wobbleMode) > 0.5f,
                                       value (ParameterIDs::wobbleFreeMs), value (ParameterIDs::release));
-
-    for (size_t k = 0; k < wobbleTrail.size(); ++k)
-        picture.oldestFirst[k] = wobbleTrail[(size_t) (wobbleTrailPos + (int) k) % wobbleTrail.size()];
-
+    picture.oldestFirst = getWobbleTrail();
     return picture;
 }
 

@@ -104,6 +104,16 @@ void HollowmereEditor::advanceTrail (float wobbleDisplay)
     }
 }
 
+std::array<float, HollowmereEditor::trailLength> HollowmereEditor::getWobbleTrail() const
+{
+    std::array<float, trailLength> oldestFirst;
+
+    for (size_t k = 0; k < oldestFirst.size(); ++k)
+        oldestFirst[k] = wobbleTrail[(size_t) (wobbleTrailPos + (int) k) % wobbleTrail.size()];
+
+    return oldestFirst;
+}
+
 bool HollowmereEditor::TrailPicture::operator== (const TrailPicture& other) const noexcept
 {
     return shown == other.shown && (! shown || (freeze == other.freeze && oldestFirst == other.oldestFirst));

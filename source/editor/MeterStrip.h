@@ -19,6 +19,9 @@
 class MeterStrip final : public juce::Component
 {
 public:
+    static constexpr size_t numChannels = 6;
+    static constexpr size_t numMeters = 3;
+
     /** The gain sliders laid over the meters; their values are drawn as the gain markers. */
     MeterStrip (const juce::Slider& inputGain, const juce::Slider& sidechainGain, const juce::Slider& outputGain);
     ~MeterStrip() override = default;
@@ -39,14 +42,21 @@ public:
     /** The louder of the two output meter levels, linear. */
     float outputLevel() const noexcept { return juce::jmax (levels[4], levels[5]); }
 
+    /** The meter levels and their peak holds the meters show, linear sample magnitudes. */
+    const std::array<float, numChannels>& getLevels() const noexcept { return levels; }
+    const std::array<float, numChannels>& getPeaks() const noexcept { return peaks; }
+
+    /** Per meter: a clip seen and not yet cleared, and its lamp's brightness, 0 to 1. */
+    const std::array<bool, numMeters>& getClipLatches() const noexcept { return clipLatched; }
+    const std::array<float, numMeters>& getClipFades() const noexcept { return clipFade; }
+
+    /** The pulse phase of the sidechain lamp, radians; it stands still while the sidechain is
+        selected. */
+    float getLampPhase() const noexcept { return lampPhase; }
+
     void paint (juce::Graphics& g) override;
 
 private:
-    friend struct HollowmereEditorInspector;
-
-    static constexpr size_t numChannels = 6;
-    static constexpr size_t numMeters = 3;
-
     /** What one row shows; a row is repainted when this changes. */
     struct RowPicture
     {

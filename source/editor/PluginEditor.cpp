@@ -118,8 +118,10 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     }
 
     auto& state = processorRef.apvts;
+    // A control is known by its parameter's ID.
     const auto attach = [&state] (juce::Slider& slider, const char* parameterID)
     {
+        slider.setComponentID (parameterID);
         return std::make_unique<SliderAttachment> (state, parameterID, slider);
     };
 
@@ -160,6 +162,18 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     // Takes the drag only: the editor paints the grip itself, at one size in pixels.
     resizeCorner->setAlpha (0.0f);
     addAndMakeVisible (*resizeCorner);
+
+    // Every child can be found by its ID (findChildWithID); the knobs and sliders got theirs above.
+    const std::pair<juce::Component*, const char*> childIDs[] {
+        { &meterStrip, "meters" }, { &spectrumView, "spectrum" }, { &iconPanel, "icons" }, { &logoArea, "logo" },
+        { &aboutOverlay, "about" }, { &hauntLabel, "hauntCaption" }, { &whisperLabel, "whisperCaption" },
+        { &freezeLabel, "freezeCaption" }, { &blurLabel, "blurCaption" }, { &driveLabel, "driveCaption" },
+        { &helpLabel, "help" }, { &shapeButton, ParameterIDs::wobbleShape }, { &syncFreeButton, ParameterIDs::wobbleMode },
+        { resizeCorner.get(), "resizeCorner" }
+    };
+
+    for (const auto& [child, id] : childIDs)
+        child->setComponentID (id);
 
     // The host may resize the window; the corner above replaces the framework's own resizer.
     setResizable (true, false);
@@ -247,8 +261,8 @@ void HollowmereEditor::resized()
     {
         const auto logoWidth = (int) juce::jmin (200.0f, (float) logoImage.getWidth()
                                                             * (120.0f / (float) juce::jmax (logoImage.getHeight(), 1)));
-        logoBounds = { 8, 4, logoWidth, 120 };
-        logoArea.setBounds (logoBounds);
+        layout.logo = { 8, 4, logoWidth, 120 };
+        logoArea.setBounds (layout.logo);
         logoArea.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     }
 
@@ -257,20 +271,20 @@ void HollowmereEditor::resized()
     for (size_t row = 0; row < gainSliders.size(); ++row)
     {
         const auto top = 155 + 18 * (int) row;
-        meterBounds[row] = { 518, top, 94, 14 };
-        clipLampBounds[row] = { 596, top, 16, 14 };
+        layout.meters[row] = { 518, top, 94, 14 };
+        layout.clipLamps[row] = { 596, top, 16, 14 };
         gainSliders[row]->setBounds (518, top, 78, 14);
     }
 
-    scLedBounds = { 492, 176, 8, 8 };
-    scLabelBounds = { 490, 173, 28, 14 };
-    scRowBounds = { 490, 173, 122, 14 };
+    layout.sidechainLamp = { 492, 176, 8, 8 };
+    layout.sidechainCaption = { 490, 173, 28, 14 };
+    layout.sidechainRow = { 490, 173, 122, 14 };
     scGainSlider.setVisible (meterStrip.isSidechainSelected());
-    meterStrip.setLayout (meterBounds, scLedBounds);
+    meterStrip.setLayout (layout.meters, layout.sidechainLamp);
 
     dryWetKnob.setBounds (422, 150, 60, 60);
-    spectrumBounds = { 36, 155, 376, 50 };
-    spectrumView.setDisplayBounds (spectrumBounds);
+    layout.spectrum = { 36, 155, 376, 50 };
+    spectrumView.setDisplayBounds (layout.spectrum);
 
     hauntKnob.setBounds (32, 310, 108, 166);
     whisperKnob.setBounds (148, 310, 108, 166);
@@ -310,8 +324,8 @@ void HollowmereEditor::layOutIcons()
         captioned[slot].first->setBounds (knob.getX(), 256, knob.getWidth(), 14);
 
         const auto side = (int) ((float) knob.getWidth() * 0.62f);
-        iconBounds[slot] = { knob.getX() + knob.getWidth() / 2 - side / 2, 271, side, side };
+        layout.icons[slot] = { knob.getX() + knob.getWidth() / 2 - side / 2, 271, side, side };
     }
 
-    iconPanel.layOut (iconBounds, uiScale);
+    iconPanel.layOut (layout.icons, uiScale);
 }

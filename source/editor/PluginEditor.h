@@ -62,6 +62,34 @@ public:
         changed. */
     void timerCallback() override;
 
+    /** Whether the refresh timer runs, and its period in milliseconds. */
+    using juce::Timer::isTimerRunning;
+    using juce::Timer::getTimerInterval;
+
+    static constexpr int numIcons = 5;
+    static constexpr int numMeters = 3;
+
+    /** Rectangles on the 640 x 540 canvas, set when the editor is laid out. The layers are
+        handed their parts (meter rows, sidechain lamp, spectrum strip, icon squares); the editor
+        paints the logo, and clicks and hovers are tested against the lamps, the sidechain
+        caption and the whole sidechain row. */
+    struct CanvasLayout
+    {
+        juce::Rectangle<int> logo, spectrum;
+        std::array<juce::Rectangle<int>, numMeters> meters, clipLamps;
+        juce::Rectangle<int> sidechainLamp, sidechainCaption, sidechainRow;
+        std::array<juce::Rectangle<int>, numIcons> icons;
+    };
+
+    const CanvasLayout& getLayout() const noexcept { return layout; }
+
+    /** How many ticks of wobble the trail around the Freeze dial shows. */
+    static constexpr int trailLength = 30;
+
+    /** The wobble positions the trail shows, oldest first: one a tick, 0 for a tick while Freeze
+        was off. */
+    std::array<float, trailLength> getWobbleTrail() const;
+
     /** Decodes a PNG and recolours it: every pixel becomes `colour` with the decoded pixel's
         alpha. Gives an invalid image when the data does not decode. */
     static juce::Image makeTintedIcon (juce::Colour colour, const void* data, int size);
@@ -136,10 +164,6 @@ public:
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    static constexpr int numIcons = 5;
-    static constexpr int numMeters = 3;
-    static constexpr int trailLength = 30;
-
     /** What the wobble trail draws; its area is repainted when this changes. */
     struct TrailPicture
     {
@@ -169,7 +193,6 @@ private:
     HollowmereProcessor& processorRef;
 
     juce::Image logoImage;
-    juce::Rectangle<int> logoBounds;
     LogoClickArea logoArea;
 
     NimbreLookAndFeel mainLook;
@@ -199,8 +222,6 @@ private:
     /** The processor's `sidechainActive` as seen at the previous tick (or at opening). */
     bool lastSidechainActive = false;
 
-    juce::Rectangle<int> scLedBounds, scLabelBounds, scRowBounds;
-
     /** Invisible sliders over the meters; the meters under them are drawn by `meterStrip`. */
     juce::Slider inputGainSlider;
     juce::Slider scGainSlider;
@@ -220,10 +241,7 @@ private:
     /** The wobble buttons' drawing depends on these parameters: rate step, shape, free mode. */
     std::array<int, 3> drawnButtonLook { -1, -1, -1 };
 
-    std::array<juce::Rectangle<int>, numMeters> meterBounds;
-    std::array<juce::Rectangle<int>, numMeters> clipLampBounds;
-    juce::Rectangle<int> spectrumBounds;
-    std::array<juce::Rectangle<int>, numIcons> iconBounds;
+    CanvasLayout layout;
 
     float smoothedMix = 0.0f;
 
@@ -240,9 +258,6 @@ private:
 
     WobbleShapeButton shapeButton;
     WobbleSyncFreeButton syncFreeButton;
-
-    // The unit tests inspect the layout and the animation state directly.
-    friend struct HollowmereEditorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowmereEditor)
 };

@@ -171,14 +171,14 @@ namespace
         {
             openEditor();
             editor->setSize (GetParam(), GetParam() * 540 / 640);
-            ASSERT_EQ (ed().uiScale(), (float) GetParam() / 640.0f);
+            ASSERT_EQ (child ("meters").getTransform(), juce::AffineTransform::scale (scale()));
             editor->setVisible (true);   // as a host shows it; hidden components get no mouse
 
-            auto& e = ed();
+            namespace ID = ParameterIDs;
             pointer = std::make_unique<Pointer> (*editor, std::vector<juce::Component*> {
-                &e.seanceKnob(), &e.releaseKnob(), &e.wobbleFreeKnob(), &e.hauntKnob(), &e.driftKnob(),
-                &e.warpKnob(), &e.whisperKnob(), &e.dryWetKnob(),
-                &e.inputGainSlider(), &e.scGainSlider(), &e.outputGainSlider() });
+                &slider (ID::seance), &slider (ID::release), &slider (ID::wobbleFreeMs), &slider (ID::haunt),
+                &slider (ID::drift), &slider (ID::warp), &slider (ID::whisper), &slider (ID::dryWet),
+                &slider (ID::inputGain), &slider (ID::scGain), &slider (ID::outputGain) });
         }
 
         void TearDown() override
@@ -196,7 +196,7 @@ namespace
         }
 
         float scale() const { return (float) GetParam() / 640.0f; }
-        juce::String help() { return ed().helpLabel().getText(); }
+        juce::String help() { return helpLine().getText(); }
         juce::MouseCursor cursor() { return editor->getMouseCursor(); }
         juce::AudioProcessorParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
 
@@ -253,7 +253,7 @@ TEST_P (EditorInteraction, TheHelpLineFollowsThePointerOverEveryKnobAndGainSlide
 {
     setParameter (ParameterIDs::source, 1.0f);   // the SC gain slider is shown
     open();
-    auto& e = ed();
+    namespace ID = ParameterIDs;
 
     const struct
     {
@@ -262,17 +262,17 @@ TEST_P (EditorInteraction, TheHelpLineFollowsThePointerOverEveryKnobAndGainSlide
         bool freeMode;
         Point spot;   // on the canvas; the Freeze dial's centre is the small knob's
     } cases[] = {
-        { &e.hauntKnob(), "Haunt \xe2\x80\x94 morphs the live signal toward the captured nimbre spectrum", false, {} },
-        { &e.whisperKnob(), "Whisper \xe2\x80\x94 Transfer the nimbre\xe2\x80\x99s spectral character onto the live signal", false, {} },
-        { &e.seanceKnob(), "Freeze \xe2\x80\x94 scrub and freeze spectral history (one bar)", false, { 275.0f, 340.0f } },
-        { &e.releaseKnob(), "Autoscrub \xe2\x80\x94 tempo-synced wobble: left=fast (1/64 bar) \xe2\x86\x92 right=slow (1/1 bar)", false, {} },
-        { &e.wobbleFreeKnob(), "Autoscrub FREE \xe2\x80\x94 stepless wobble rate in milliseconds (lock icon to switch back to sync)", true, {} },
-        { &e.driftKnob(), "Drift \xe2\x80\x94 smear the nimbre spectrum into an atmospheric wash", false, {} },
-        { &e.warpKnob(), "Warp \xe2\x80\x94 saturate the nimbre spectrum before blending", false, {} },
-        { &e.dryWetKnob(), "Dry/Wet \xe2\x80\x94 mix between dry input and processed nimbre signal", false, {} },
-        { &e.inputGainSlider(), "Input Gain \xe2\x80\x94 adjust input level (dB)", false, {} },
-        { &e.scGainSlider(), "SC Gain \xe2\x80\x94 adjust sidechain level (dB)", false, {} },
-        { &e.outputGainSlider(), "Output Gain \xe2\x80\x94 adjust output level (dB)", false, {} },
+        { &slider (ID::haunt), "Haunt \xe2\x80\x94 morphs the live signal toward the captured nimbre spectrum", false, {} },
+        { &slider (ID::whisper), "Whisper \xe2\x80\x94 Transfer the nimbre\xe2\x80\x99s spectral character onto the live signal", false, {} },
+        { &slider (ID::seance), "Freeze \xe2\x80\x94 scrub and freeze spectral history (one bar)", false, { 275.0f, 340.0f } },
+        { &slider (ID::release), "Autoscrub \xe2\x80\x94 tempo-synced wobble: left=fast (1/64 bar) \xe2\x86\x92 right=slow (1/1 bar)", false, {} },
+        { &slider (ID::wobbleFreeMs), "Autoscrub FREE \xe2\x80\x94 stepless wobble rate in milliseconds (lock icon to switch back to sync)", true, {} },
+        { &slider (ID::drift), "Drift \xe2\x80\x94 smear the nimbre spectrum into an atmospheric wash", false, {} },
+        { &slider (ID::warp), "Warp \xe2\x80\x94 saturate the nimbre spectrum before blending", false, {} },
+        { &slider (ID::dryWet), "Dry/Wet \xe2\x80\x94 mix between dry input and processed nimbre signal", false, {} },
+        { &slider (ID::inputGain), "Input Gain \xe2\x80\x94 adjust input level (dB)", false, {} },
+        { &slider (ID::scGain), "SC Gain \xe2\x80\x94 adjust sidechain level (dB)", false, {} },
+        { &slider (ID::outputGain), "Output Gain \xe2\x80\x94 adjust output level (dB)", false, {} },
     };
 
     const auto background = px (300.0f, 240.0f);
@@ -303,7 +303,7 @@ TEST_P (EditorInteraction, TheHelpLineFollowsThePointerOverEveryKnobAndGainSlide
 
     // The texts carry the em dash as its own code point, not as its three UTF-8 bytes.
     EXPECT_TRUE (dash.length() == 1 && dash[0] == 0x2014);
-    pointer->moveTo (centreOf (e.hauntKnob()));
+    pointer->moveTo (centreOf (slider (ID::haunt)));
     EXPECT_EQ (help().indexOfChar (0x2014), 6);
 }
 
@@ -341,7 +341,9 @@ TEST_P (EditorInteraction, TheSidechainRowTexts)
     pointer->leave();
     EXPECT_EQ (help(), "");
 
-    ed().sidechainEnabled() = true;
+    processor.feeds.sidechainActive = true;   // a sidechain arrives and is selected
+    tick();
+    ASSERT_TRUE (meters().isSidechainSelected());
     pointer->enter (lamp);
     EXPECT_EQ (help(), "Sidechain ON " + dash + " Click to disable");   // one blank on entering
     pointer->moveTo (lamp + Point (1.0f, 0.0f));
@@ -350,10 +352,8 @@ TEST_P (EditorInteraction, TheSidechainRowTexts)
     EXPECT_EQ (help(), "Sidechain active " + dash + utf8 (" click the radio switch or \xe2\x80\x98SC\xe2\x80\x99 label to disable"));
 
     // Entering the window elsewhere leaves the text as it was.
-    ed().helpLabel().setText ("kept", juce::dontSendNotification);
-    editor->mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), elsewhere, {},
-                                          juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                          editor.get(), editor.get(), juce::Time(), elsewhere, juce::Time(), 1, false));
+    helpLine().setText ("kept", juce::dontSendNotification);
+    editor->mouseEnter (mouseEventOn (*editor, elsewhere));
     EXPECT_EQ (help(), "kept");
 }
 
@@ -361,20 +361,24 @@ TEST_P (EditorInteraction, ClickingTheLampOrCaptionSwitchesTheSidechain)
 {
     open();
     ParameterWatch source (parameter (ParameterIDs::source));
-    auto& e = ed();
+    const auto selected = [this] { return meters().isSidechainSelected(); };
+    auto& scGain = slider (ParameterIDs::scGain);
 
     // At half size the lamp's logical (492, 176) is the pixel (246, 88).
     const auto lamp = GetParam() == 320 ? Point (246.0f, 88.0f) : px (492.0f, 176.0f);
     const auto caption = px (515.0f, 185.0f);
 
     pointer->click (lamp);
-    EXPECT_TRUE (e.sidechainEnabled());
+    EXPECT_TRUE (selected());
     EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
     EXPECT_EQ (source.values, std::vector<float> { 1.0f });
     EXPECT_EQ (source.gestures, 2);
     EXPECT_TRUE (source.allChangesInsideGestures());
-    EXPECT_TRUE (e.scGainSlider().isVisible());
-    EXPECT_FALSE (e.lastSidechainActive());
+    EXPECT_TRUE (scGain.isVisible());
+
+    // The click is no change of the bus: a tick without a sidechain leaves the choice alone.
+    tick();
+    EXPECT_TRUE (selected());
 
     pointer->moveTo (lamp + Point (1.0f, 1.0f));
     EXPECT_EQ (help(), "Sidechain ON  " + dash + " Click to disable");
@@ -382,112 +386,114 @@ TEST_P (EditorInteraction, ClickingTheLampOrCaptionSwitchesTheSidechain)
     // Host automation of the source changes neither the lamp nor the slider.
     setParameter (ParameterIDs::source, 0.0f);
     tick (2);
-    EXPECT_TRUE (e.sidechainEnabled());
-    EXPECT_TRUE (e.scGainSlider().isVisible());
+    EXPECT_TRUE (selected());
+    EXPECT_TRUE (scGain.isVisible());
 
     pointer->click (caption);
-    EXPECT_FALSE (e.sidechainEnabled());
+    EXPECT_FALSE (selected());
     EXPECT_EQ (source.values.back(), 0.0f);
-    EXPECT_FALSE (e.scGainSlider().isVisible());
+    EXPECT_FALSE (scGain.isVisible());
 
     setParameter (ParameterIDs::source, 1.0f);
     tick (2);
-    EXPECT_FALSE (e.sidechainEnabled());
-    EXPECT_FALSE (e.scGainSlider().isVisible());
+    EXPECT_FALSE (selected());
+    EXPECT_FALSE (scGain.isVisible());
 
     // A sidechain appearing takes over again, and so does its disappearing.
     processor.feeds.sidechainActive = true;
     tick();
-    EXPECT_TRUE (e.sidechainEnabled());
-    EXPECT_TRUE (e.scGainSlider().isVisible());
+    EXPECT_TRUE (selected());
+    EXPECT_TRUE (scGain.isVisible());
     processor.feeds.sidechainActive = false;
     tick();
-    EXPECT_FALSE (e.sidechainEnabled());
+    EXPECT_FALSE (selected());
     EXPECT_EQ (realValue (ParameterIDs::source), 0.0f);
-    EXPECT_FALSE (e.scGainSlider().isVisible());
+    EXPECT_FALSE (scGain.isVisible());
 
     // Following the bus is no gesture of the user's: only the two clicks made gestures.
     EXPECT_EQ (source.gestures, 4);
 
     // Any button switches; a click beside the caption does not.
     pointer->click (lamp, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (e.sidechainEnabled());
+    EXPECT_TRUE (selected());
     pointer->click (px (488.0f, 180.0f));
-    EXPECT_TRUE (e.sidechainEnabled());
+    EXPECT_TRUE (selected());
 }
 
 TEST_P (EditorInteraction, AClickOnAClipLampClearsIt)
 {
     open();
-    auto& e = ed();
-    const auto light = [&e]
+    const auto& latched = meters().getClipLatches();
+    const auto& fade = meters().getClipFades();
+    const auto lit = 1.0f - 0.015f;   // a clip's first tick
+    const auto light = [this]
     {
-        for (size_t i = 0; i < 3; ++i)
-        {
-            e.clipLatched()[i] = true;
-            e.clipFade()[i] = 0.6f;
-        }
+        for (auto* clipped : { &processor.feeds.inputClipped, &processor.feeds.sidechainClipped, &processor.feeds.outputClipped })
+            *clipped = true;
+
+        tick();
     };
 
     light();
     const auto lamp = px (600.0f, 195.0f);
     ASSERT_EQ (pointer->hit (lamp), editor.get());
     pointer->click (lamp);
-    EXPECT_FALSE (e.clipLatched()[2]);
-    EXPECT_EQ (e.clipFade()[2], 0.0f);
-    EXPECT_TRUE (e.clipLatched()[0] && e.clipLatched()[1]);
-    EXPECT_EQ (e.clipFade()[0], 0.6f);
+    EXPECT_FALSE (latched[2]);
+    EXPECT_EQ (fade[2], 0.0f);
+    EXPECT_TRUE (latched[0] && latched[1]);
+    EXPECT_EQ (fade[0], lit);
 
     // One unit to the left is the output gain slider: its press reaches the editor, which
     // leaves the lamp alone.
     light();
-    const auto slider = px (595.0f, 195.0f);
-    ASSERT_EQ (pointer->hit (slider), &e.outputGainSlider());
-    pointer->click (slider);
-    EXPECT_TRUE (e.clipLatched()[2]);
-    EXPECT_EQ (e.clipFade()[2], 0.6f);
+    const auto gainSlider = px (595.0f, 195.0f);
+    ASSERT_EQ (pointer->hit (gainSlider), &slider (ParameterIDs::outputGain));
+    pointer->click (gainSlider);
+    EXPECT_TRUE (latched[2]);
+    EXPECT_EQ (fade[2], lit);
 
     // Any button clears; the timer does not relight a cleared lamp without a new clip.
     pointer->click (px (611.0f, 155.0f), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_FALSE (e.clipLatched()[0]);
-    EXPECT_EQ (e.clipFade()[0], 0.0f);
+    EXPECT_FALSE (latched[0]);
+    EXPECT_EQ (fade[0], 0.0f);
     tick();
-    EXPECT_EQ (e.clipFade()[0], 0.0f);
+    EXPECT_EQ (fade[0], 0.0f);
 }
 
 TEST_P (EditorInteraction, TheLogoOpensTheAboutPanelOnAReleaseInside)
 {
     open();
-    auto& e = ed();
+    auto& logoArea = child ("logo");
+    auto& about = child ("about");
     const auto logo = px (60.0f, 60.0f);
-    ASSERT_EQ (pointer->hit (logo), &e.logoArea());
-    EXPECT_EQ (e.logoArea().getMouseCursor(), pointingHand());
+    ASSERT_EQ (pointer->hit (logo), &logoArea);
+    EXPECT_EQ (logoArea.getMouseCursor(), pointingHand());
 
     pointer->press (logo);
-    EXPECT_FALSE (e.aboutOverlay().isVisible());   // nothing on the press
+    EXPECT_FALSE (about.isVisible());   // nothing on the press
     pointer->release (px (200.0f, 60.0f));
-    EXPECT_FALSE (e.aboutOverlay().isVisible());
+    EXPECT_FALSE (about.isVisible());
 
     pointer->press (logo);
     pointer->release (px (127.0f, 123.0f));
-    EXPECT_TRUE (e.aboutOverlay().isVisible());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&e.aboutOverlay()), editor->getNumChildComponents() - 2);
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_EQ (editor->getIndexOfChildComponent (&about), editor->getNumChildComponents() - 2);
 
     // The panel is in front of every control.
-    EXPECT_EQ (pointer->hit (logo), &e.aboutOverlay());
-    EXPECT_EQ (pointer->hit (centreOf (e.hauntKnob())), &e.aboutOverlay());
+    EXPECT_EQ (pointer->hit (logo), &about);
+    EXPECT_EQ (pointer->hit (centreOf (slider (ParameterIDs::haunt))), &about);
 }
 
 TEST_P (EditorInteraction, ThePadlockSwitchesBetweenSyncAndFree)
 {
     open();
     ParameterWatch mode (parameter (ParameterIDs::wobbleMode));
-    auto& padlock = ed().syncFreeButton();
+    auto& padlock = child (ParameterIDs::wobbleMode);
     const auto spot = centreOf (padlock);
 
     // With Freeze at 0 the padlock takes no clicks: they land on the wobble-rate knob.
     tick();
-    EXPECT_EQ (pointer->hit (spot), &ed().releaseKnob());
+    EXPECT_EQ (pointer->hit (spot), &slider (ParameterIDs::release));
     pointer->click (spot);
     EXPECT_TRUE (mode.values.empty());
 
@@ -522,7 +528,7 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
 {
     open();
     ParameterWatch shape (parameter (ParameterIDs::wobbleShape));
-    auto& wave = ed().shapeButton();
+    auto& wave = child (ParameterIDs::wobbleShape);
     const auto spot = centreOf (wave);
 
     // With Freeze at 0 the button takes no clicks.
@@ -534,7 +540,7 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
     setParameter (ParameterIDs::release, 0.0f);
     freezeOn();
     ASSERT_EQ (pointer->hit (spot), &wave);
-    ed().helpLabel().setText ("kept", juce::dontSendNotification);
+    helpLine().setText ("kept", juce::dontSendNotification);
     pointer->moveTo (spot);
     EXPECT_EQ (help(), "kept");
     EXPECT_EQ (wave.getMouseCursor(), arrow());
@@ -572,55 +578,53 @@ TEST_P (EditorInteraction, TheWaveButtonCyclesTheShape)
 TEST_P (EditorInteraction, DraggingAGainSliderSetsItsGainAndADoubleClickResetsIt)
 {
     open();
-    auto& slider = ed().inputGainSlider();
+    auto& gainSlider = slider (ParameterIDs::inputGain);
     ParameterWatch gain (parameter (ParameterIDs::inputGain));
 
     const auto left = px (520.0f, 162.0f);
-    ASSERT_EQ (pointer->hit (left), &slider);
+    ASSERT_EQ (pointer->hit (left), &gainSlider);
 
     pointer->press (left);
     pointer->dragTo (px (560.0f, 162.0f));
     const auto midway = realValue (ParameterIDs::inputGain);
     EXPECT_GT (midway, -24.0f);
     EXPECT_LT (midway, 12.0f);
-    EXPECT_FLOAT_EQ ((float) slider.getValue(), midway);   // the marker is drawn from this value
+    EXPECT_FLOAT_EQ ((float) gainSlider.getValue(), midway);   // the marker is drawn from this value
 
     pointer->dragTo (px (700.0f, 162.0f));
     pointer->release (px (700.0f, 162.0f));
     EXPECT_EQ (realValue (ParameterIDs::inputGain), 12.0f);
-    EXPECT_EQ (slider.getValue(), 12.0);
+    EXPECT_EQ (gainSlider.getValue(), 12.0);
     EXPECT_GT (gain.gestures, 0);
 
     pointer->doubleClick (px (530.0f, 162.0f));
     EXPECT_EQ (realValue (ParameterIDs::inputGain), 0.0f);
-    EXPECT_EQ (slider.getValue(), 0.0);
+    EXPECT_EQ (gainSlider.getValue(), 0.0);
     EXPECT_TRUE (gain.allChangesInsideGestures());
 }
 
 TEST_P (EditorInteraction, ADoubleClickResetsEveryKnobInsideAGesture)
 {
     open();
-    auto& e = ed();
     const struct
     {
-        juce::Slider* knob;
         const char* id;
         Point spot;   // on the canvas; the Freeze dial's centre is the small knob's
     } knobs[] {
-        { &e.hauntKnob(), ParameterIDs::haunt, {} }, { &e.whisperKnob(), ParameterIDs::whisper, {} },
-        { &e.seanceKnob(), ParameterIDs::seance, { 275.0f, 340.0f } }, { &e.driftKnob(), ParameterIDs::drift, {} },
-        { &e.warpKnob(), ParameterIDs::warp, {} }, { &e.dryWetKnob(), ParameterIDs::dryWet, {} },
-        { &e.releaseKnob(), ParameterIDs::release, {} }, { &e.outputGainSlider(), ParameterIDs::outputGain, {} }
+        { ParameterIDs::haunt, {} }, { ParameterIDs::whisper, {} }, { ParameterIDs::seance, { 275.0f, 340.0f } },
+        { ParameterIDs::drift, {} }, { ParameterIDs::warp, {} }, { ParameterIDs::dryWet, {} },
+        { ParameterIDs::release, {} }, { ParameterIDs::outputGain, {} }
     };
 
-    for (const auto& [knob, id, canvasSpot] : knobs)
+    for (const auto& [id, canvasSpot] : knobs)
     {
         SCOPED_TRACE (id);
         auto& p = parameter (id);
         p.setValueNotifyingHost (0.9f);
         ParameterWatch watch (p);
-        const auto spot = canvasSpot.isOrigin() ? centreOf (*knob) : px (canvasSpot.x, canvasSpot.y);
-        ASSERT_EQ (pointer->hit (spot), knob);
+        auto& knob = slider (id);
+        const auto spot = canvasSpot.isOrigin() ? centreOf (knob) : px (canvasSpot.x, canvasSpot.y);
+        ASSERT_EQ (pointer->hit (spot), &knob);
 
         pointer->doubleClick (spot);
         EXPECT_NEAR (p.getValue(), p.getDefaultValue(), 1.0e-6f);
@@ -641,9 +645,7 @@ TEST (EditorWobbleButtons, WithoutAHelpLineTheyIgnoreHoverButStillClick)
 
     for (auto* button : { static_cast<juce::Component*> (&padlock), static_cast<juce::Component*> (&wave) })
     {
-        const juce::MouseEvent ev (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                   button, button, juce::Time(), {}, juce::Time(), 1, false);
+        const auto ev = mouseEventOn (*button, {});
         button->mouseEnter (ev);
         EXPECT_EQ (button->getMouseCursor(), arrow());
         button->mouseExit (ev);

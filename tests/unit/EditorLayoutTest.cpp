@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <iterator>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -10,40 +12,36 @@ namespace
 
     struct Placement
     {
-        const char* name;
-        juce::Component* child;
+        const char* id;
         Rect bounds;
     };
 
-    std::vector<Placement> expectedPlacements (HollowmereEditorInspector& e)
-    {
-        return {
-            { "logoArea", &e.logoArea(), { 8, 4, 120, 120 } },
-            { "aboutOverlay", &e.aboutOverlay(), { 0, 0, 640, 540 } },
-            { "meterStrip", &e.meterStrip(), { 0, 0, 640, 540 } },
-            { "spectrumView", &e.spectrumView(), { 0, 0, 640, 540 } },
-            { "iconPanel", &e.iconPanel(), { 0, 0, 640, 540 } },
-            { "inputGainSlider", &e.inputGainSlider(), { 518, 155, 78, 14 } },
-            { "scGainSlider", &e.scGainSlider(), { 518, 173, 78, 14 } },
-            { "outputGainSlider", &e.outputGainSlider(), { 518, 191, 78, 14 } },
-            { "dryWetKnob", &e.dryWetKnob(), { 422, 150, 60, 60 } },
-            { "hauntKnob", &e.hauntKnob(), { 32, 310, 108, 166 } },
-            { "whisperKnob", &e.whisperKnob(), { 148, 310, 108, 166 } },
-            { "seanceKnob", &e.seanceKnob(), { 264, 310, 108, 166 } },
-            { "driftKnob", &e.driftKnob(), { 380, 310, 108, 166 } },
-            { "warpKnob", &e.warpKnob(), { 496, 310, 112, 166 } },
-            { "releaseKnob", &e.releaseKnob(), { 291, 356, 54, 54 } },
-            { "wobbleFreeKnob", &e.wobbleFreeKnob(), { 291, 356, 54, 54 } },
-            { "shapeButton", &e.shapeButton(), { 307, 412, 22, 12 } },
-            { "syncFreeButton", &e.syncFreeButton(), { 311, 389, 14, 15 } },
-            { "hauntLabel", &e.hauntLabel(), { 32, 256, 108, 14 } },
-            { "whisperLabel", &e.whisperLabel(), { 148, 256, 108, 14 } },
-            { "freezeLabel", &e.freezeLabel(), { 264, 256, 108, 14 } },
-            { "blurLabel", &e.blurLabel(), { 380, 256, 108, 14 } },
-            { "driveLabel", &e.driveLabel(), { 496, 256, 112, 14 } },
-            { "helpLabel", &e.helpLabel(), { 20, 516, 600, 20 } },
-        };
-    }
+    const Placement placements[] {
+        { "logo", { 8, 4, 120, 120 } },
+        { "about", { 0, 0, 640, 540 } },
+        { "meters", { 0, 0, 640, 540 } },
+        { "spectrum", { 0, 0, 640, 540 } },
+        { "icons", { 0, 0, 640, 540 } },
+        { ParameterIDs::inputGain, { 518, 155, 78, 14 } },
+        { ParameterIDs::scGain, { 518, 173, 78, 14 } },
+        { ParameterIDs::outputGain, { 518, 191, 78, 14 } },
+        { ParameterIDs::dryWet, { 422, 150, 60, 60 } },
+        { ParameterIDs::haunt, { 32, 310, 108, 166 } },
+        { ParameterIDs::whisper, { 148, 310, 108, 166 } },
+        { ParameterIDs::seance, { 264, 310, 108, 166 } },
+        { ParameterIDs::drift, { 380, 310, 108, 166 } },
+        { ParameterIDs::warp, { 496, 310, 112, 166 } },
+        { ParameterIDs::release, { 291, 356, 54, 54 } },
+        { ParameterIDs::wobbleFreeMs, { 291, 356, 54, 54 } },
+        { ParameterIDs::wobbleShape, { 307, 412, 22, 12 } },
+        { ParameterIDs::wobbleMode, { 311, 389, 14, 15 } },
+        { "hauntCaption", { 32, 256, 108, 14 } },
+        { "whisperCaption", { 148, 256, 108, 14 } },
+        { "freezeCaption", { 264, 256, 108, 14 } },
+        { "blurCaption", { 380, 256, 108, 14 } },
+        { "driveCaption", { 496, 256, 112, 14 } },
+        { "help", { 20, 516, 600, 20 } },
+    };
 
     struct WindowSize
     {
@@ -63,42 +61,42 @@ TEST_P (EditorLayoutAtSize, EveryChildKeepsItsLogicalBoundsUnderOneUniformScale)
 
     EXPECT_EQ (editor->getWidth(), size.width);
     EXPECT_EQ (editor->getHeight(), size.height);
-    EXPECT_EQ (ed().uiScale(), size.scale);
 
-    const auto placements = expectedPlacements (ed());
-    ASSERT_EQ (placements.size() + 1, (size_t) editor->getNumChildComponents());
+    ASSERT_EQ (std::size (placements) + 1, (size_t) editor->getNumChildComponents());
 
     for (const auto& p : placements)
     {
-        EXPECT_EQ (p.child->getBounds(), p.bounds) << p.name;
-        EXPECT_EQ (p.child->getTransform(), juce::AffineTransform::scale (size.scale)) << p.name;
+        EXPECT_EQ (child (p.id).getBounds(), p.bounds) << p.id;
+        EXPECT_EQ (child (p.id).getTransform(), juce::AffineTransform::scale (size.scale)) << p.id;
     }
 
     // The corner is laid out in pixels, untransformed.
-    EXPECT_EQ (ed().resizeCorner().getBounds(), Rect (size.width - 16, size.height - 16, 16, 16));
-    EXPECT_TRUE (ed().resizeCorner().getTransform().isIdentity());
+    auto& corner = child<juce::ResizableCornerComponent> ("resizeCorner");
+    EXPECT_EQ (corner.getBounds(), Rect (size.width - 16, size.height - 16, 16, 16));
+    EXPECT_TRUE (corner.getTransform().isIdentity());
 
-    EXPECT_EQ (ed().logoBounds(), Rect (8, 4, 120, 120));
-    EXPECT_EQ (ed().spectrumBounds(), Rect (36, 155, 376, 50));
-    EXPECT_EQ (ed().scLedBounds(), Rect (492, 176, 8, 8));
-    EXPECT_EQ (ed().scLabelBounds(), Rect (490, 173, 28, 14));
-    EXPECT_EQ (ed().scRowBounds(), Rect (490, 173, 122, 14));
+    const auto& layout = editor->getLayout();
+    EXPECT_EQ (layout.logo, Rect (8, 4, 120, 120));
+    EXPECT_EQ (layout.spectrum, Rect (36, 155, 376, 50));
+    EXPECT_EQ (layout.sidechainLamp, Rect (492, 176, 8, 8));
+    EXPECT_EQ (layout.sidechainCaption, Rect (490, 173, 28, 14));
+    EXPECT_EQ (layout.sidechainRow, Rect (490, 173, 122, 14));
 
     for (int row = 0; row < 3; ++row)
     {
-        EXPECT_EQ (ed().meterBounds()[(size_t) row], Rect (518, 155 + 18 * row, 94, 14)) << row;
-        EXPECT_EQ (ed().clipLampBounds()[(size_t) row], Rect (596, 155 + 18 * row, 16, 14)) << row;
+        EXPECT_EQ (layout.meters[(size_t) row], Rect (518, 155 + 18 * row, 94, 14)) << row;
+        EXPECT_EQ (layout.clipLamps[(size_t) row], Rect (596, 155 + 18 * row, 16, 14)) << row;
     }
 
-    const Rect icons[] = { { 53, 271, 66, 66 }, { 169, 271, 66, 66 }, { 285, 271, 66, 66 },
-                           { 401, 271, 66, 66 }, { 518, 271, 69, 69 } };
+    const Rect iconSquares[] = { { 53, 271, 66, 66 }, { 169, 271, 66, 66 }, { 285, 271, 66, 66 },
+                                 { 401, 271, 66, 66 }, { 518, 271, 69, 69 } };
 
     for (size_t k = 0; k < 5; ++k)
     {
-        EXPECT_EQ (ed().iconBounds()[k], icons[k]) << k;
+        EXPECT_EQ (layout.icons[k], iconSquares[k]) << k;
         const auto pixels = k == 4 ? size.warpIconPixels : size.iconPixels;
-        EXPECT_EQ (ed().iconPanel().getRenderedIcon (k).getWidth(), pixels) << k;
-        EXPECT_EQ (ed().iconPanel().getRenderedIcon (k).getHeight(), pixels) << k;
+        EXPECT_EQ (icons().getRenderedIcon (k).getWidth(), pixels) << k;
+        EXPECT_EQ (icons().getRenderedIcon (k).getHeight(), pixels) << k;
     }
 }
 
@@ -110,28 +108,32 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorLayoutAtSize,
 TEST_F (EditorTest, IconsAreRenderedOnlyWhenTheirPixelSizeChanges)
 {
     openEditor();
-    const auto* rendered = ed().iconPanel().getRenderedIcon (0).getPixelData();
+    const auto* rendered = icons().getRenderedIcon (0).getPixelData();
 
     editor->setSize (641, 541);     // 66 x 1.0016 still truncates to 66 pixels
-    EXPECT_EQ (ed().iconPanel().getRenderedIcon (0).getPixelData(), rendered);
+    EXPECT_EQ (icons().getRenderedIcon (0).getPixelData(), rendered);
 
     editor->setSize (320, 270);
-    EXPECT_NE (ed().iconPanel().getRenderedIcon (0).getPixelData(), rendered);
-    EXPECT_EQ (ed().iconPanel().getRenderedIcon (0).getWidth(), 33);
+    EXPECT_NE (icons().getRenderedIcon (0).getPixelData(), rendered);
+    EXPECT_EQ (icons().getRenderedIcon (0).getWidth(), 33);
 }
 
 TEST_F (EditorTest, HostSizeRequestsKeepTheAspectRatioAndTheMinimum)
 {
     openEditor();
     EXPECT_TRUE (editor->isResizable());
-    EXPECT_EQ (editor->getConstrainer(), &ed().sizeConstrainer());
+    const auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 640.0 / 540.0);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 320);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 270);
 
     editor->setBoundsConstrained ({ 0, 0, 800, 800 });
     const auto w = editor->getWidth();
     const auto h = editor->getHeight();
     EXPECT_NEAR ((double) w / (double) h, 640.0 / 540.0, 1.0 / h) << w << " x " << h;
     EXPECT_GE (w, 640);
-    EXPECT_EQ (ed().uiScale(), (float) w / 640.0f);
+    EXPECT_EQ (child ("meters").getTransform(), juce::AffineTransform::scale ((float) w / 640.0f));
 
     editor->setBoundsConstrained ({ 0, 0, 100, 100 });
     EXPECT_EQ (editor->getWidth(), 320);
@@ -154,7 +156,7 @@ TEST_F (EditorTest, TheWindowNeverGrowsBeyondTheScreensUsableArea)
     editor->limitToScreenArea ({ 0, 0, 600, 500 });
     EXPECT_EQ (editor->getWidth(), 592);
     EXPECT_EQ (editor->getHeight(), 499);
-    EXPECT_EQ (ed().uiScale(), 592.0f / 640.0f);
+    EXPECT_EQ (child ("meters").getTransform(), juce::AffineTransform::scale (592.0f / 640.0f));
 
     // Never below the smallest size, however small the screen.
     editor->limitToScreenArea ({ 0, 0, 200, 150 });
@@ -165,31 +167,33 @@ TEST_F (EditorTest, TheWindowNeverGrowsBeyondTheScreensUsableArea)
 TEST_F (EditorTest, ChildrenStackWithTheAboutPanelOverTheControlsAndTheCornerOnTop)
 {
     openEditor();
-    auto& e = ed();
-    const std::vector<juce::Component*> backToFront {
-        &e.meterStrip(), &e.spectrumView(), &e.iconPanel(), &e.logoArea(), &e.seanceKnob(), &e.hauntKnob(), &e.driftKnob(), &e.warpKnob(), &e.whisperKnob(),
-        &e.releaseKnob(), &e.wobbleFreeKnob(), &e.dryWetKnob(), &e.hauntLabel(), &e.whisperLabel(),
-        &e.freezeLabel(), &e.blurLabel(), &e.driveLabel(), &e.helpLabel(), &e.shapeButton(),
-        &e.syncFreeButton(), &e.inputGainSlider(), &e.scGainSlider(), &e.outputGainSlider(),
-        &e.aboutOverlay(), &e.resizeCorner()
+    namespace ID = ParameterIDs;
+    const std::vector<juce::String> backToFront {
+        "meters", "spectrum", "icons", "logo", ID::seance, ID::haunt, ID::drift, ID::warp, ID::whisper,
+        ID::release, ID::wobbleFreeMs, ID::dryWet, "hauntCaption", "whisperCaption",
+        "freezeCaption", "blurCaption", "driveCaption", "help", ID::wobbleShape,
+        ID::wobbleMode, ID::inputGain, ID::scGain, ID::outputGain,
+        "about", "resizeCorner"
     };
 
     const auto& children = editor->getChildren();
     ASSERT_EQ (children.size(), (int) backToFront.size());
 
     for (size_t i = 0; i < backToFront.size(); ++i)
-        EXPECT_EQ (children[(int) i], backToFront[i]) << i;
+        EXPECT_EQ (children[(int) i]->getComponentID(), backToFront[i]) << i;
 
-    EXPECT_FALSE (e.aboutOverlay().isVisible());
-    EXPECT_TRUE (e.resizeCorner().isAlwaysOnTop());
+    auto& about = child<AboutOverlay> ("about");
+    auto& logo = child<HollowmereEditor::LogoClickArea> ("logo");
+    EXPECT_FALSE (about.isVisible());
+    EXPECT_TRUE (child ("resizeCorner").isAlwaysOnTop());
 
     // The logo opens the about panel over every control, still under the corner.
-    ASSERT_TRUE (e.logoArea().onClick != nullptr);
-    e.logoArea().onClick();
-    EXPECT_TRUE (e.aboutOverlay().isVisible());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&e.aboutOverlay()), children.size() - 2);
-    EXPECT_EQ (children.getLast(), &e.resizeCorner());
-    EXPECT_TRUE (e.aboutOverlay().getLogo().isValid());
+    ASSERT_TRUE (logo.onClick != nullptr);
+    logo.onClick();
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_EQ (editor->getIndexOfChildComponent (&about), children.size() - 2);
+    EXPECT_EQ (children.getLast()->getComponentID(), "resizeCorner");
+    EXPECT_TRUE (about.getLogo().isValid());
 }
 
 TEST (EditorLogoArea, AClickThatEndsInsideTheAreaOpensTheAboutPanel)
@@ -223,52 +227,56 @@ TEST (EditorLogoArea, AClickThatEndsInsideTheAreaOpensTheAboutPanel)
 TEST_F (EditorTest, KnobsAndSlidersAreConfiguredAndBound)
 {
     openEditor();
-    auto& e = ed();
+    namespace ID = ParameterIDs;
+    auto& mainLook = editor->getLookAndFeel();
+    EXPECT_TRUE (typeid (mainLook) == typeid (NimbreLookAndFeel));
 
-    EXPECT_EQ (&editor->getLookAndFeel(), &e.mainLook());
-
-    for (auto* knob : { &e.hauntKnob(), &e.whisperKnob(), &e.seanceKnob(), &e.driftKnob(), &e.warpKnob() })
+    for (auto* knob : { &slider (ID::haunt), &slider (ID::whisper), &slider (ID::seance), &slider (ID::drift), &slider (ID::warp) })
     {
         EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::TextBoxBelow);
         EXPECT_EQ (knob->getTextBoxWidth(), 60);
         EXPECT_EQ (knob->getTextBoxHeight(), 20);
         EXPECT_TRUE (knob->isTextBoxEditable());
-        EXPECT_EQ (&knob->getLookAndFeel(), &e.mainLook());
+        EXPECT_EQ (&knob->getLookAndFeel(), &mainLook);
         EXPECT_EQ (knob->findColour (juce::Slider::rotarySliderFillColourId), juce::Colour (0xffff0066));
         EXPECT_EQ (knob->findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
         EXPECT_EQ (knob->findColour (juce::Slider::thumbColourId), juce::Colour (0xffffffff));
     }
 
     // The parameter's own text: two decimals for a 0-to-1 parameter.
-    EXPECT_EQ (e.hauntKnob().getTextFromValue (0.5), "0.50");
+    EXPECT_EQ (slider (ID::haunt).getTextFromValue (0.5), "0.50");
 
-    const std::pair<juce::Slider*, NimbreReleaseLookAndFeel*> small[] {
-        { &e.releaseKnob(), &e.releaseKnobLook() },
-        { &e.wobbleFreeKnob(), &e.freeRateKnobLook() },
-        { &e.dryWetKnob(), &e.dryWetKnobLook() }
-    };
+    // Each small knob has a look of its own, which draws its centre text.
+    const auto lookOf = [] (juce::Slider& knob) { return dynamic_cast<NimbreReleaseLookAndFeel*> (&knob.getLookAndFeel()); };
+    auto& releaseKnob = slider (ID::release);
+    auto& freeRateKnob = slider (ID::wobbleFreeMs);
+    auto& dryWetKnob = slider (ID::dryWet);
+    auto* releaseKnobLook = lookOf (releaseKnob);
+    auto* freeRateKnobLook = lookOf (freeRateKnob);
+    auto* dryWetKnobLook = lookOf (dryWetKnob);
 
-    for (auto [knob, look] : small)
+    for (auto* knob : { &releaseKnob, &freeRateKnob, &dryWetKnob })
     {
         EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_EQ (&knob->getLookAndFeel(), look);
+        ASSERT_NE (lookOf (*knob), nullptr);
     }
 
-    EXPECT_TRUE (e.releaseKnobLook().showTicks);
-    EXPECT_FALSE (e.freeRateKnobLook().showTicks);
-    EXPECT_FALSE (e.dryWetKnobLook().showTicks);
-    EXPECT_EQ (e.releaseKnobLook().centreTextFn (e.releaseKnob()), NimbreReleaseLookAndFeel::snowflakeText());
-    EXPECT_EQ (e.freeRateKnobLook().centreTextFn (e.wobbleFreeKnob()), "250ms");
-    EXPECT_EQ (e.dryWetKnobLook().centreTextFn (e.dryWetKnob()), "100%");
-    EXPECT_EQ (e.releaseKnob().getMouseDragSensitivity(), 280);
+    EXPECT_TRUE (releaseKnobLook != freeRateKnobLook && releaseKnobLook != dryWetKnobLook && freeRateKnobLook != dryWetKnobLook);
+    EXPECT_TRUE (releaseKnobLook->showTicks);
+    EXPECT_FALSE (freeRateKnobLook->showTicks);
+    EXPECT_FALSE (dryWetKnobLook->showTicks);
+    EXPECT_EQ (releaseKnobLook->centreTextFn (releaseKnob), NimbreReleaseLookAndFeel::snowflakeText());
+    EXPECT_EQ (freeRateKnobLook->centreTextFn (freeRateKnob), "250ms");
+    EXPECT_EQ (dryWetKnobLook->centreTextFn (dryWetKnob), "100%");
+    EXPECT_EQ (releaseKnob.getMouseDragSensitivity(), 280);
 
-    EXPECT_TRUE (e.releaseKnob().isVisible());
-    EXPECT_FALSE (e.wobbleFreeKnob().isVisible());
-    EXPECT_TRUE (e.dryWetKnob().isVisible());
+    EXPECT_TRUE (releaseKnob.isVisible());
+    EXPECT_FALSE (freeRateKnob.isVisible());
+    EXPECT_TRUE (dryWetKnob.isVisible());
 
-    for (auto* gain : { &e.inputGainSlider(), &e.scGainSlider(), &e.outputGainSlider() })
+    for (auto* gain : { &slider (ID::inputGain), &slider (ID::scGain), &slider (ID::outputGain) })
     {
         EXPECT_EQ (gain->getSliderStyle(), juce::Slider::LinearHorizontal);
         EXPECT_EQ (gain->getTextBoxPosition(), juce::Slider::NoTextBox);
@@ -282,24 +290,19 @@ TEST_F (EditorTest, KnobsAndSlidersAreConfiguredAndBound)
     }
 
     // Each binding runs both ways: parameter to slider and slider to parameter.
-    const std::pair<juce::Slider*, const char*> bindings[] {
-        { &e.inputGainSlider(), ParameterIDs::inputGain }, { &e.scGainSlider(), ParameterIDs::scGain },
-        { &e.outputGainSlider(), ParameterIDs::outputGain }, { &e.seanceKnob(), ParameterIDs::seance },
-        { &e.releaseKnob(), ParameterIDs::release }, { &e.wobbleFreeKnob(), ParameterIDs::wobbleFreeMs },
-        { &e.hauntKnob(), ParameterIDs::haunt }, { &e.driftKnob(), ParameterIDs::drift },
-        { &e.warpKnob(), ParameterIDs::warp }, { &e.whisperKnob(), ParameterIDs::whisper },
-        { &e.dryWetKnob(), ParameterIDs::dryWet }
-    };
+    const char* const bound[] { ID::inputGain, ID::scGain, ID::outputGain, ID::seance, ID::release, ID::wobbleFreeMs,
+                                ID::haunt, ID::drift, ID::warp, ID::whisper, ID::dryWet };
 
-    for (auto [slider, id] : bindings)
+    for (const auto* id : bound)
     {
+        auto& control = slider (id);
         const auto range = processor.apvts.getParameterRange (id);
         const auto value = range.snapToLegalValue (range.convertFrom0to1 (0.75f));
         setParameter (id, value);
-        EXPECT_NEAR (slider->getValue(), value, 1.0e-4) << id;
+        EXPECT_NEAR (control.getValue(), value, 1.0e-4) << id;
 
         const auto other = range.snapToLegalValue (range.convertFrom0to1 (0.25f));
-        slider->setValue (other, juce::sendNotificationSync);
+        control.setValue (other, juce::sendNotificationSync);
         EXPECT_NEAR (realValue (id), other, 1.0e-4) << id;
     }
 }
@@ -307,22 +310,22 @@ TEST_F (EditorTest, KnobsAndSlidersAreConfiguredAndBound)
 TEST_F (EditorTest, CaptionsAndTheHelpLine)
 {
     openEditor();
-    auto& e = ed();
-    const std::pair<juce::Label*, const char*> captions[] {
-        { &e.hauntLabel(), "Haunt" }, { &e.whisperLabel(), "Whisper" }, { &e.freezeLabel(), "Freeze" },
-        { &e.blurLabel(), "Blur" }, { &e.driveLabel(), "Drive" }
+    const std::pair<const char*, const char*> captions[] {
+        { "hauntCaption", "Haunt" }, { "whisperCaption", "Whisper" }, { "freezeCaption", "Freeze" },
+        { "blurCaption", "Blur" }, { "driveCaption", "Drive" }
     };
 
-    for (auto [label, text] : captions)
+    for (auto [id, text] : captions)
     {
-        EXPECT_EQ (label->getText(), text);
-        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centred));
-        EXPECT_EQ (label->getFont().getHeight(), 14.0f);
-        EXPECT_TRUE (label->getFont().isBold());
-        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
+        const auto& label = child<juce::Label> (id);
+        EXPECT_EQ (label.getText(), text);
+        EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred));
+        EXPECT_EQ (label.getFont().getHeight(), 14.0f);
+        EXPECT_TRUE (label.getFont().isBold());
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
     }
 
-    auto& help = e.helpLabel();
+    auto& help = helpLine();
     EXPECT_EQ (help.getText(), "");
     EXPECT_EQ (help.getJustificationType(), juce::Justification (juce::Justification::centredLeft));
     EXPECT_EQ (help.getFont().getHeight(), 11.0f);
@@ -334,9 +337,9 @@ TEST_F (EditorTest, CaptionsAndTheHelpLine)
     EXPECT_FALSE (clicksSelf);
     EXPECT_FALSE (clicksChildren);
 
-    EXPECT_EQ (e.shapeButton().helpLabel, &help);
-    EXPECT_EQ (e.syncFreeButton().helpLabel, &help);
-    EXPECT_EQ (e.logoArea().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (child<HollowmereEditor::WobbleShapeButton> (ParameterIDs::wobbleShape).helpLabel, &help);
+    EXPECT_EQ (child<HollowmereEditor::WobbleSyncFreeButton> (ParameterIDs::wobbleMode).helpLabel, &help);
+    EXPECT_EQ (child ("logo").getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 TEST_F (EditorTest, OpeningReadsTheSourceAndFlashesNothing)
@@ -346,37 +349,41 @@ TEST_F (EditorTest, OpeningReadsTheSourceAndFlashesNothing)
     setParameter (ParameterIDs::warp, 0.3f);
     openEditor();
 
-    EXPECT_TRUE (ed().sidechainEnabled());
-    EXPECT_FALSE (ed().lastSidechainActive());
-    EXPECT_TRUE (ed().scGainSlider().isVisible());
+    EXPECT_TRUE (meters().isSidechainSelected());
+    EXPECT_TRUE (slider (ParameterIDs::scGain).isVisible());
 
-    for (auto flash : ed().iconPanel().getFlashes())
+    for (auto flash : icons().getFlashes())
         EXPECT_EQ (flash, 0.0f);
 
-    for (auto activity : ed().iconPanel().getActivities())
+    for (auto activity : icons().getActivities())
         EXPECT_EQ (activity, 0.3f);
 
     // After opening, every value change flashes its icon, from the mouse or from the host.
-    ed().whisperKnob().setValue (0.4, juce::sendNotificationSync);
+    slider (ParameterIDs::whisper).setValue (0.4, juce::sendNotificationSync);
     setParameter (ParameterIDs::drift, 0.6f);
-    EXPECT_EQ (ed().iconPanel().getFlashes()[1], 1.0f);
-    EXPECT_EQ (ed().iconPanel().getFlashes()[3], 1.0f);
-    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 0.0f);
+    EXPECT_EQ (icons().getFlashes()[1], 1.0f);
+    EXPECT_EQ (icons().getFlashes()[3], 1.0f);
+    EXPECT_EQ (icons().getFlashes()[0], 0.0f);
+
+    // The editor opened with no sidechain on the bus and takes that as its starting point: while
+    // none comes, the saved source stands.
+    tick (2);
+    EXPECT_TRUE (meters().isSidechainSelected());
+    EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
 }
 
 TEST_F (EditorTest, WithTheInputSelectedTheSidechainGainIsHidden)
 {
     openEditor();
-    EXPECT_FALSE (ed().sidechainEnabled());
-    EXPECT_FALSE (ed().scGainSlider().isVisible());
+    EXPECT_FALSE (meters().isSidechainSelected());
+    EXPECT_FALSE (slider (ParameterIDs::scGain).isVisible());
 }
 
 TEST_F (EditorTest, TheRefreshTimerRunsEvery33Milliseconds)
 {
     openEditor();
-    auto& timer = ed().timer();
-    EXPECT_TRUE (timer.isTimerRunning());
-    EXPECT_EQ (timer.getTimerInterval(), 33);
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 33);
 }
 
 TEST (EditorImages, EmbeddedImagesDecodeAtTheirSizes)

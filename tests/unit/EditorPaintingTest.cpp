@@ -1,7 +1,10 @@
 #include "support/EditorTestSupport.h"
 #include "support/PixelProbe.h"
 
+#include "editor/LevelMeters.h"
+
 #include <cmath>
+#include <vector>
 
 using PixelProbe::atAlpha;
 using PixelProbe::blend;
@@ -63,13 +66,14 @@ protected:
         return image;
     }
 
-    void setTrail (std::initializer_list<float> oldestFirst, int ringPosition)
+    /** Feeds the wobble positions `values` to the trail, one a tick. */
+    void feedTrail (const std::vector<float>& values)
     {
-        ed().wobbleTrailPos() = ringPosition;
-        size_t k = 0;
-
-        for (const auto value : oldestFirst)
-            ed().wobbleTrail()[(size_t) (ringPosition + (int) k++) % 30] = value;
+        for (const auto value : values)
+        {
+            processor.feeds.wobbleDisplay = value;
+            tick();
+        }
     }
 };
 
@@ -101,11 +105,13 @@ TEST_F (EditorPaintingTest, PanelOutlineIsOneUnitCentredOnTheEdgeAtDoubleSize)
     EXPECT_TRUE (PixelProbe::at (image, 600, 476, over (outline, panelFill)));
 }
 
-TEST_F (EditorPaintingTest, MeterBarsTakeTheirColourFromTheirOwnPeakHold)
+TEST (LevelMeterPainting, BarsTakeTheirColourFromTheirOwnPeakHold)
 {
     // Peak-hold positions at the band ends and band middles; each bar is at full level, so its
     // colour shows only the peak.
     const std::vector<double> peaks { 0.0005, levelAt (0.2), levelAt (0.4), levelAt (0.615), levelAt (0.83), 4.0 };
+    juce::Slider gain;
+    gain.setRange (-24.0, 12.0);
 
     for (size_t i = 0; i < peaks.size(); ++i)
     {
@@ -113,10 +119,9 @@ TEST_F (EditorPaintingTest, MeterBarsTakeTheirColourFromTheirOwnPeakHold)
         const auto rightPeak = peaks[(i + 1) % peaks.size()];
         SCOPED_TRACE ("left peak " + juce::String (leftPeak) + ", right peak " + juce::String (rightPeak));
 
-        ed().meterLevels()[0] = ed().meterLevels()[1] = 4.0f;
-        ed().meterPeaks()[0] = (float) leftPeak;
-        ed().meterPeaks()[1] = (float) rightPeak;
-        const auto image = snapshot();
+        juce::Image image (juce::Image::ARGB, 640, 540, true);
+        juce::Graphics g (image);
+        LevelMeters::paintVuMeter (g, { 518, 155, 94, 14 }, 4.0f, 4.0f, (float) leftPeak, (float) rightPeak, 0.0f, "IN", gain);
 
         // The input meter's middle is y = 162: the left bar covers rows 160 and 161, the right 162 and 163.
         EXPECT_TRUE (PixelProbe::at (image, 530, 160, over (expectedBarColour (leftPeak), meterBackground)));
@@ -126,25 +131,54 @@ TEST_F (EditorPaintingTest, MeterBarsTakeTheirColourFromTheirOwnPeakHold)
     }
 }
 
+TEST_F (EditorPaintingTest, EachMeterBarShowsItsOwnChannelsLevelInThePeakHoldsColour)
+{
+    // Left at +12 dBFS, right at -15.7 dBFS, then silence: the levels fall faster than their peak
+    // holds, so each bar is shorter than its hold, and of another colour than its length would give.
+    auto& feeds = processor.feeds;
+    feeds.inputPeak[0] = 4.0f;
+    feeds.inputPeak[1] = levelAt (0.615);
+    tick();
+    feeds.inputPeak[0] = feeds.inputPeak[1] = 0.0f;
+    tick (10);
+
+    const auto image = snapshot();
+    const auto& levels = meters().getLevels();
+    const auto& peaks = meters().getPeaks();
+
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + juce::String ((int) channel));
+        const auto colour = over (expectedBarColour (peaks[channel]), meterBackground);
+        EXPECT_FALSE (PixelProbe::near (colour, over (expectedBarColour (levels[channel]), meterBackground), 2));
+
+        for (const auto row : { 160, 161 })
+            EXPECT_TRUE (PixelProbe::at (image, 530, row + 2 * (int) channel, colour));
+    }
+}
+
 TEST_F (EditorPaintingTest, MeterBarLengthFollowsTheDecibelScale)
 {
-    const auto bar = over (expectedBarColour (4.0), meterBackground);
-    ed().meterPeaks()[0] = 4.0f;
-
-    // 0 dBFS reaches the tick at 518 + 94 * 60 / 72 = 596.33; +12 dBFS fills the meter.
-    ed().meterLevels()[0] = 1.0f;
-    auto image = snapshot();
-    EXPECT_TRUE (PixelProbe::at (image, 595, 160, bar));
-    EXPECT_TRUE (PixelProbe::at (image, 597, 160, meterBackground));
-
-    ed().meterLevels()[0] = 4.0f;
-    image = snapshot();
-    EXPECT_TRUE (PixelProbe::at (image, 610, 160, bar));
+    // Each level rises at once, its peak hold with it; the bar is in the hold's colour.
+    auto& level = processor.feeds.inputPeak[0];
 
     // Below -60 dBFS no bar at all.
-    ed().meterLevels()[0] = 0.0009f;
-    image = snapshot();
+    level = 0.0009f;
+    tick();
+    auto image = snapshot();
     EXPECT_TRUE (PixelProbe::at (image, 519, 160, meterBackground));
+
+    // 0 dBFS reaches the tick at 518 + 94 * 60 / 72 = 596.33; +12 dBFS fills the meter.
+    level = 1.0f;
+    tick();
+    image = snapshot();
+    EXPECT_TRUE (PixelProbe::at (image, 595, 160, over (expectedBarColour (1.0), meterBackground)));
+    EXPECT_TRUE (PixelProbe::at (image, 597, 160, meterBackground));
+
+    level = 4.0f;
+    tick();
+    image = snapshot();
+    EXPECT_TRUE (PixelProbe::at (image, 610, 160, over (expectedBarColour (4.0), meterBackground)));
 }
 
 TEST_F (EditorPaintingTest, ZeroDecibelTickSpansTheMeterMiddle)
@@ -183,45 +217,57 @@ TEST_F (EditorPaintingTest, ClipLampIsLitByItsFadeAndAbsentWithoutIt)
 {
     const juce::Colour lamp { 0xffff1133 };
 
-    const std::vector<std::pair<float, juce::Colour>> cases {
-        { 1.0f, lamp }, { 0.25f, over (atAlpha (lamp, 0.25), meterBackground) }, { 0.0f, meterBackground }
-    };
+    // The output meter (y 191) has its lamp between x 600.33 and 604, rows 195 to 201.
+    const auto lampPixel = [this] (juce::Colour expected) { return PixelProbe::at (snapshot(), 602, 198, expected); };
+    EXPECT_TRUE (lampPixel (meterBackground));
 
-    for (const auto& [fade, expected] : cases)
-    {
-        SCOPED_TRACE ("fade " + juce::String (fade));
-        ed().clipFade()[2] = fade;
-        const auto image = snapshot();
+    // A clip lights it; a tick later it has faded one step, and after 50 it holds at a quarter.
+    processor.feeds.outputClipped = true;
+    tick();
+    EXPECT_TRUE (lampPixel (over (atAlpha (lamp, 1.0 - 0.015), meterBackground)));
 
-        // The output meter (y 191) has its lamp between x 600.33 and 604, rows 195 to 201.
-        EXPECT_TRUE (PixelProbe::at (image, 602, 198, expected));
-    }
+    tick (50);
+    EXPECT_TRUE (lampPixel (over (atAlpha (lamp, 0.25), meterBackground)));
+
+    // A click clears it.
+    editor->mouseDown (mouseEventOn (*editor, { 602.0f, 198.0f }));
+    EXPECT_TRUE (lampPixel (meterBackground));
 }
 
 TEST_F (EditorPaintingTest, SidechainMeterIsDimmedAndItsLampPulsesWhileNotSelected)
 {
     // A full red bar in the sidechain meter (middle y = 180), and the lamp centred at (496, 180).
-    for (size_t c = 2; c < 4; ++c)
-        ed().meterLevels()[c] = ed().meterPeaks()[c] = 4.0f;
-
+    // Fed far above +12 dBFS, the bar stays full and red while its level falls and rises again
+    // from tick to tick.
+    processor.feeds.sidechainPeak[0] = processor.feeds.sidechainPeak[1] = 8.0f;
     const auto bar = over (expectedBarColour (4.0), meterBackground);
     const juce::Colour orange { 0xffff3300 };
 
-    ed().sidechainEnabled() = true;
+    // A sidechain arriving is selected.
+    processor.feeds.sidechainActive = true;
+    tick();
+    ASSERT_TRUE (meters().isSidechainSelected());
     auto image = snapshot();
     EXPECT_TRUE (PixelProbe::at (image, 530, 178, bar));
     EXPECT_TRUE (PixelProbe::at (image, 496, 180, juce::Colour (0xffff0066), 0));
     EXPECT_TRUE (PixelProbe::at (image, 490, 180, over (juce::Colour (0x55ff0066), panelFill)));
 
-    ed().sidechainEnabled() = false;
+    // When it leaves, it is deselected and the lamp pulses on, 0.14 radians a tick: ticked to
+    // within half a step of the brightest and the darkest phase.
+    processor.feeds.sidechainActive = false;
+    tick();
+    ASSERT_FALSE (meters().isSidechainSelected());
 
     const std::vector<std::pair<float, double>> phases { { juce::MathConstants<float>::halfPi, 0.32 },
                                                          { 1.5f * juce::MathConstants<float>::pi, 0.1 } };
 
     for (const auto& [phase, glowAlpha] : phases)
     {
-        SCOPED_TRACE ("phase " + juce::String (phase));
-        ed().scLedPhase() = phase;
+        for (int t = 0; t < 100 && meters().getLampPhase() < phase - 0.07f; ++t)
+            tick();
+
+        SCOPED_TRACE ("phase " + juce::String (meters().getLampPhase()));
+        ASSERT_NEAR (meters().getLampPhase(), phase, 0.07f);
         image = snapshot();
 
         EXPECT_TRUE (PixelProbe::at (image, 530, 178, over (juce::Colour (0xcc0d0818), bar)));
@@ -244,8 +290,6 @@ TEST_F (EditorPaintingTest, NoWobbleTrailWhileFreezeIsOffOrTheWobbleStands)
         { 0.5f, 3.0f, 0.0f, true },
         { 0.5f, 0.0f, 1.0f, true },     // free running, whatever the sync step
     };
-
-    setTrail ({ 0.0f }, 0);
 
     for (const auto& c : cases)
     {
@@ -271,10 +315,10 @@ TEST_F (EditorPaintingTest, OlderTrailSegmentsAreFainter)
     setParameter (ParameterIDs::seance, 0.5f);   // the trail's base angle is twelve o'clock
     setParameter (ParameterIDs::release, 3.0f);
 
-    // Equal values draw no segment; only the last four pairs differ. The ring starts mid-way.
-    std::initializer_list<float> values { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0, 0, 0, 0.05f, 0.10f, 0.15f, 0.20f };
-    setTrail (values, 7);
+    // Equal values draw no segment; only the last four pairs differ. Thirty-seven ticks: the
+    // trail has wrapped once and starts mid-way.
+    feedTrail (std::vector<float> (33, 0.0f));
+    feedTrail ({ 0.05f, 0.10f, 0.15f, 0.20f });
     const auto image = overlay();
 
     // The Freeze knob (264, 310, 108, 166): arc centre (318, 383), radius 52 - 2 - 2.75.
@@ -301,8 +345,7 @@ TEST_F (EditorPaintingTest, EqualTrailValuesDrawOnlyTheNeedleClampedToTheScale)
     setParameter (ParameterIDs::release, 3.0f);
 
     // 1.0 would map to 1.5 pi; it is drawn at 0.75 pi, pointing down and right.
-    ed().wobbleTrail().fill (1.0f);
-    ed().wobbleTrailPos() = 12;
+    feedTrail (std::vector<float> (42, 1.0f));
     const auto image = overlay();
 
     const auto d = std::sqrt (0.5);

@@ -32,6 +32,8 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
 {
     openEditor();
     auto& feeds = processor.feeds;
+    const auto& levels = meters().getLevels();
+    const auto& peakHolds = meters().getPeaks();
     const float peaks[] = { 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f };
     feeds.inputPeak[0] = peaks[0];
     feeds.inputPeak[1] = peaks[1];
@@ -43,8 +45,8 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
 
     for (size_t c = 0; c < 6; ++c)
     {
-        EXPECT_EQ (ed().meterLevels()[c], peaks[c]) << c;
-        EXPECT_EQ (ed().meterPeaks()[c], peaks[c]) << c;
+        EXPECT_EQ (levels[c], peaks[c]) << c;
+        EXPECT_EQ (peakHolds[c], peaks[c]) << c;
     }
 
     // Silence: the level falls 15 % per tick, the peak hold 10 %.
@@ -52,46 +54,48 @@ TEST_F (EditorTest, MetersHoldPeaksAndFall)
         p = 0.0f;
 
     tick();
-    EXPECT_EQ (ed().meterLevels()[0], 0.8f * 0.85f);
-    EXPECT_EQ (ed().meterPeaks()[0], 0.8f * 0.9f);
-    EXPECT_EQ (ed().meterLevels()[2], 0.6f * 0.85f);     // its peak did not rise above the level
+    EXPECT_EQ (levels[0], 0.8f * 0.85f);
+    EXPECT_EQ (peakHolds[0], 0.8f * 0.9f);
+    EXPECT_EQ (levels[2], 0.6f * 0.85f);     // its peak did not rise above the level
     tick();
-    EXPECT_EQ (ed().meterLevels()[0], 0.8f * 0.85f * 0.85f);
-    EXPECT_EQ (ed().meterPeaks()[0], 0.8f * 0.9f * 0.9f);
+    EXPECT_EQ (levels[0], 0.8f * 0.85f * 0.85f);
+    EXPECT_EQ (peakHolds[0], 0.8f * 0.9f * 0.9f);
 
     // A steady peak equal to the shown level: the level falls 15 % below it, then jumps back.
-    EXPECT_EQ (ed().meterLevels()[2], 0.6f);
+    EXPECT_EQ (levels[2], 0.6f);
 
     // A peak just below the shown level: the level drops below it for one tick, then recovers.
     feeds.sidechainPeak[0] = 0.58f;
     tick();
-    EXPECT_EQ (ed().meterLevels()[2], 0.6f * 0.85f);
+    EXPECT_EQ (levels[2], 0.6f * 0.85f);
     tick();
-    EXPECT_EQ (ed().meterLevels()[2], 0.58f);
+    EXPECT_EQ (levels[2], 0.58f);
 }
 
 TEST_F (EditorTest, ClipLampsLightFadeToAQuarterAndHold)
 {
     openEditor();
     auto& feeds = processor.feeds;
+    const auto& latched = meters().getClipLatches();
+    const auto& fade = meters().getClipFades();
     feeds.outputClipped = true;
     tick();
 
     EXPECT_FALSE (feeds.outputClipped.load());   // taken by the editor
-    EXPECT_TRUE (ed().clipLatched()[2]);
-    EXPECT_EQ (ed().clipFade()[2], 1.0f - 0.015f);
-    EXPECT_FALSE (ed().clipLatched()[0]);
-    EXPECT_EQ (ed().clipFade()[0], 0.0f);
-    EXPECT_EQ (ed().clipFade()[1], 0.0f);
+    EXPECT_TRUE (latched[2]);
+    EXPECT_EQ (fade[2], 1.0f - 0.015f);
+    EXPECT_FALSE (latched[0]);
+    EXPECT_EQ (fade[0], 0.0f);
+    EXPECT_EQ (fade[1], 0.0f);
 
     // Full to a quarter in 50 ticks (the last step lands on the floor within float rounding).
     tick (49);
-    EXPECT_NEAR (ed().clipFade()[2], 0.25f, 1.0e-5f);
+    EXPECT_NEAR (fade[2], 0.25f, 1.0e-5f);
     tick();
-    EXPECT_EQ (ed().clipFade()[2], 0.25f);
+    EXPECT_EQ (fade[2], 0.25f);
     tick (200);
-    EXPECT_EQ (ed().clipFade()[2], 0.25f);
-    EXPECT_TRUE (ed().clipLatched()[2]);
+    EXPECT_EQ (fade[2], 0.25f);
+    EXPECT_TRUE (latched[2]);
 
     // A new clip lights the lamp again; the other latches work alike.
     feeds.outputClipped = true;
@@ -101,8 +105,8 @@ TEST_F (EditorTest, ClipLampsLightFadeToAQuarterAndHold)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (ed().clipLatched()[i]) << i;
-        EXPECT_EQ (ed().clipFade()[i], 1.0f - 0.015f) << i;
+        EXPECT_TRUE (latched[i]) << i;
+        EXPECT_EQ (fade[i], 1.0f - 0.015f) << i;
     }
 }
 
@@ -111,42 +115,45 @@ TEST_F (EditorTest, IconActivityAndFlashes)
     setParameter (ParameterIDs::haunt, 0.5f);
     setParameter (ParameterIDs::warp, 0.0f);
     openEditor();
+    const auto& activities = icons().getActivities();
+    const auto& flashes = icons().getFlashes();
 
     tick();
-    EXPECT_EQ (ed().iconPanel().getActivities()[0], 0.3f + (1.0f - 0.3f) * 0.15f);
-    EXPECT_EQ (ed().iconPanel().getActivities()[4], 0.3f);
+    EXPECT_EQ (activities[0], 0.3f + (1.0f - 0.3f) * 0.15f);
+    EXPECT_EQ (activities[4], 0.3f);
 
     tick (100);
-    EXPECT_NEAR (ed().iconPanel().getActivities()[0], 1.0f, 1.0e-5f);
+    EXPECT_NEAR (activities[0], 1.0f, 1.0e-5f);
 
     setParameter (ParameterIDs::haunt, 0.0f);   // also flashes the haunt icon
-    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 1.0f);
+    EXPECT_EQ (flashes[0], 1.0f);
     tick();
-    EXPECT_LT (ed().iconPanel().getActivities()[0], 1.0f);
+    EXPECT_LT (activities[0], 1.0f);
 
     int ticks = 1;
 
-    while (ed().iconPanel().getFlashes()[0] > 0.0f && ticks < 100)
+    while (flashes[0] > 0.0f && ticks < 100)
     {
         tick();
         ++ticks;
     }
 
     EXPECT_EQ (ticks, 17);
-    EXPECT_EQ (ed().iconPanel().getFlashes()[0], 0.0f);
+    EXPECT_EQ (flashes[0], 0.0f);
 
     tick (100);
-    EXPECT_NEAR (ed().iconPanel().getActivities()[0], 0.3f, 1.0e-5f);
+    EXPECT_NEAR (activities[0], 0.3f, 1.0e-5f);
 }
 
 TEST_F (EditorTest, DryWetIsSmoothed)
 {
     setParameter (ParameterIDs::dryWet, 1.0f);
     openEditor();
+    const auto& spectrum = child<SpectrumView> ("spectrum");
     tick();
-    EXPECT_EQ (ed().smoothedMix(), 0.08f);
+    EXPECT_EQ (spectrum.getPicture().mix, 0.08f);
     tick();
-    EXPECT_EQ (ed().smoothedMix(), 0.08f + (1.0f - 0.08f) * 0.08f);
+    EXPECT_EQ (spectrum.getPicture().mix, 0.08f + (1.0f - 0.08f) * 0.08f);
 }
 
 namespace
@@ -169,25 +176,24 @@ TEST_P (EditorWobbleControls, FollowFreezeAndMode)
     openEditor();
 
     // Until the first tick the sync knob shows whatever the mode.
-    EXPECT_TRUE (ed().releaseKnob().isVisible());
-    EXPECT_FALSE (ed().wobbleFreeKnob().isVisible());
+    EXPECT_TRUE (slider (ParameterIDs::release).isVisible());
+    EXPECT_FALSE (slider (ParameterIDs::wobbleFreeMs).isVisible());
 
     for (int ticks = 1; ticks <= 3; ++ticks)
     {
         tick();
         SCOPED_TRACE (ticks);
 
-        EXPECT_EQ (ed().releaseKnob().isVisible(), ! free);
-        EXPECT_EQ (ed().releaseKnob().isEnabled(), on && ! free);
-        EXPECT_EQ (ed().wobbleFreeKnob().isVisible(), free);
-        EXPECT_EQ (ed().wobbleFreeKnob().isEnabled(), on && free);
+        EXPECT_EQ (slider (ParameterIDs::release).isVisible(), ! free);
+        EXPECT_EQ (slider (ParameterIDs::release).isEnabled(), on && ! free);
+        EXPECT_EQ (slider (ParameterIDs::wobbleFreeMs).isVisible(), free);
+        EXPECT_EQ (slider (ParameterIDs::wobbleFreeMs).isEnabled(), on && free);
 
-        const auto activity = ed().iconPanel().getActivities()[2];
-        EXPECT_EQ (ed().releaseKnob().getAlpha(), storedAlpha (activity));
-        EXPECT_EQ (ed().wobbleFreeKnob().getAlpha(), storedAlpha (activity));
+        const auto activity = icons().getActivities()[2];
+        EXPECT_EQ (slider (ParameterIDs::release).getAlpha(), storedAlpha (activity));
+        EXPECT_EQ (slider (ParameterIDs::wobbleFreeMs).getAlpha(), storedAlpha (activity));
 
-        for (juce::Component* button : { static_cast<juce::Component*> (&ed().shapeButton()),
-                                         static_cast<juce::Component*> (&ed().syncFreeButton()) })
+        for (auto* button : { &child (ParameterIDs::wobbleShape), &child (ParameterIDs::wobbleMode) })
         {
             EXPECT_EQ (button->isEnabled(), on);
             bool self = ! on, children = true;
@@ -201,20 +207,20 @@ TEST_P (EditorWobbleControls, FollowFreezeAndMode)
     // Off, the small knob sits at 30 % and the buttons are invisible; on, both fade in.
     if (! on)
     {
-        EXPECT_EQ (ed().releaseKnob().getAlpha(), storedAlpha (0.3f));
-        EXPECT_EQ (ed().shapeButton().getAlpha(), 0.0f);
+        EXPECT_EQ (slider (ParameterIDs::release).getAlpha(), storedAlpha (0.3f));
+        EXPECT_EQ (child (ParameterIDs::wobbleShape).getAlpha(), 0.0f);
     }
     else
     {
-        EXPECT_GT (ed().shapeButton().getAlpha(), 0.0f);
+        EXPECT_GT (child (ParameterIDs::wobbleShape).getAlpha(), 0.0f);
     }
 
     // Both knobs share one place, and switching the mode swaps them at the next tick.
-    EXPECT_EQ (ed().releaseKnob().getBounds(), ed().wobbleFreeKnob().getBounds());
+    EXPECT_EQ (slider (ParameterIDs::release).getBounds(), slider (ParameterIDs::wobbleFreeMs).getBounds());
     setParameter (ParameterIDs::wobbleMode, free ? 0.0f : 1.0f);
     tick();
-    EXPECT_EQ (ed().releaseKnob().isVisible(), free);
-    EXPECT_EQ (ed().wobbleFreeKnob().isVisible(), ! free);
+    EXPECT_EQ (slider (ParameterIDs::release).isVisible(), free);
+    EXPECT_EQ (slider (ParameterIDs::wobbleFreeMs).isVisible(), ! free);
 }
 
 INSTANTIATE_TEST_SUITE_P (FreezeAndMode, EditorWobbleControls,
@@ -231,26 +237,31 @@ TEST_F (EditorTest, SidechainSelectionFollowsThePresenceOfASidechain)
     processor.feeds.sidechainActive = true;
     tick();
     EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
-    EXPECT_TRUE (ed().sidechainEnabled());
-    EXPECT_TRUE (ed().lastSidechainActive());
-    EXPECT_TRUE (ed().scGainSlider().isVisible());
+    EXPECT_TRUE (meters().isSidechainSelected());
+    EXPECT_TRUE (slider (ParameterIDs::scGain).isVisible());
     EXPECT_EQ (counter.changes, 1);
     EXPECT_EQ (counter.lastIndex, source->getParameterIndex());
     EXPECT_EQ (counter.lastValue, 1.0f);
     EXPECT_EQ (counter.gestures, 0);
 
-    // While the flag stays, a choice made in between stands.
-    ed().sidechainEnabled() = false;
-    tick (5);
-    EXPECT_FALSE (ed().sidechainEnabled());
+    // The flag is taken once: the next tick, with the sidechain still there, changes nothing.
+    tick();
     EXPECT_EQ (counter.changes, 1);
+
+    // While the flag stays, a choice made in between (a click on the lamp) stands.
+    editor->mouseDown (mouseEventOn (*editor, { 495.0f, 179.0f }));
+    ASSERT_FALSE (meters().isSidechainSelected());
+    const auto changesByClick = counter.changes;
+    tick (5);
+    EXPECT_FALSE (meters().isSidechainSelected());
+    EXPECT_EQ (counter.changes, changesByClick);
 
     processor.feeds.sidechainActive = false;
     tick();
     EXPECT_EQ (realValue (ParameterIDs::source), 0.0f);
-    EXPECT_FALSE (ed().sidechainEnabled());
-    EXPECT_FALSE (ed().scGainSlider().isVisible());
-    EXPECT_EQ (counter.changes, 2);
+    EXPECT_FALSE (meters().isSidechainSelected());
+    EXPECT_FALSE (slider (ParameterIDs::scGain).isVisible());
+    EXPECT_EQ (counter.changes, changesByClick + 1);
 
     processor.removeListener (&counter);
 }
@@ -264,8 +275,8 @@ TEST_F (EditorTest, OpeningWithASidechainPresentKeepsTheSavedSourceAndLaterBusCh
 
     tick (3);
     EXPECT_EQ (realValue (ParameterIDs::source), 0.0f);   // the project's "Input" stands
-    EXPECT_FALSE (ed().sidechainEnabled());
-    EXPECT_FALSE (ed().scGainSlider().isVisible());
+    EXPECT_FALSE (meters().isSidechainSelected());
+    EXPECT_FALSE (slider (ParameterIDs::scGain).isVisible());
     EXPECT_EQ (counter.changes, 0);
 
     processor.feeds.sidechainActive = false;
@@ -273,8 +284,8 @@ TEST_F (EditorTest, OpeningWithASidechainPresentKeepsTheSavedSourceAndLaterBusCh
     processor.feeds.sidechainActive = true;
     tick();
     EXPECT_EQ (realValue (ParameterIDs::source), 1.0f);
-    EXPECT_TRUE (ed().sidechainEnabled());
-    EXPECT_TRUE (ed().scGainSlider().isVisible());
+    EXPECT_TRUE (meters().isSidechainSelected());
+    EXPECT_TRUE (slider (ParameterIDs::scGain).isVisible());
     EXPECT_EQ (counter.gestures, 0);
 
     processor.removeListener (&counter);
@@ -283,28 +294,33 @@ TEST_F (EditorTest, OpeningWithASidechainPresentKeepsTheSavedSourceAndLaterBusCh
 TEST_F (EditorTest, TheWobbleTrailGetsZerosWhileFreezeIsOff)
 {
     openEditor();
+    const auto trail = [this] { return editor->getWobbleTrail(); };   // oldest first
     processor.feeds.wobbleDisplay = 0.7f;
     tick();
-    EXPECT_EQ (ed().wobbleTrail()[0], 0.0f);
-    EXPECT_EQ (ed().wobbleTrailPos(), 1);
+    EXPECT_EQ (trail().back(), 0.0f);
 
     setParameter (ParameterIDs::seance, 0.4f);
     tick();
-    EXPECT_EQ (ed().wobbleTrail()[1], 0.7f);
+    EXPECT_EQ (trail()[28], 0.0f);
+    EXPECT_EQ (trail()[29], 0.7f);
 
+    // Thirty ticks fill the trail; each further one drops the oldest value.
     processor.feeds.wobbleDisplay = -0.2f;
     tick (28);
-    EXPECT_EQ (ed().wobbleTrailPos(), 0);
-    EXPECT_EQ (ed().wobbleTrail()[29], -0.2f);
+    EXPECT_EQ (trail()[0], 0.0f);
+    EXPECT_EQ (trail()[1], 0.7f);
+    EXPECT_EQ (trail()[29], -0.2f);
     tick();
-    EXPECT_EQ (ed().wobbleTrail()[0], -0.2f);   // the oldest slot is overwritten
+    EXPECT_EQ (trail()[0], 0.7f);
+    EXPECT_EQ (trail()[1], -0.2f);
+    EXPECT_EQ (trail()[29], -0.2f);
 }
 
 TEST_F (EditorTest, TheSidechainLampPulsesOnlyWhileTheSidechainIsOff)
 {
     openEditor();
     tick();
-    EXPECT_EQ (ed().scLedPhase(), 0.14f);
+    EXPECT_EQ (meters().getLampPhase(), 0.14f);
 
     float expected = 0.14f;
 
@@ -314,10 +330,12 @@ TEST_F (EditorTest, TheSidechainLampPulsesOnlyWhileTheSidechainIsOff)
         expected = std::fmod (expected + 0.14f, 6.2831855f);
     }
 
-    EXPECT_EQ (ed().scLedPhase(), expected);
+    EXPECT_EQ (meters().getLampPhase(), expected);
     EXPECT_LT (expected, 1.0f);   // it wrapped
 
-    ed().sidechainEnabled() = true;
+    // The tick that selects the arriving sidechain stops the pulse before it steps.
+    processor.feeds.sidechainActive = true;
     tick (3);
-    EXPECT_EQ (ed().scLedPhase(), expected);
+    ASSERT_TRUE (meters().isSidechainSelected());
+    EXPECT_EQ (meters().getLampPhase(), expected);
 }

@@ -93,7 +93,8 @@ namespace
     public:
         void setReal (const char* id, float value) { setParameter (id, value); }
         DisplayFeeds& feeds() { return processor.feeds; }
-        HollowmereEditorInspector& inspect() { return ed(); }
+        using EditorTest::child;
+        using EditorTest::slider;
         HollowmereEditor& window() { return *editor; }
     };
 
@@ -108,15 +109,9 @@ namespace
               t.feeds().outputClipped = true;
               t.feeds().sidechainClipped = true;
           } },
-        { "aboutOpen", {}, [] (EditorPartialRepaint& t) { t.inspect().logoArea().onClick(); } },
+        { "aboutOpen", {}, [] (EditorPartialRepaint& t) { t.child<HollowmereEditor::LogoClickArea> ("logo").onClick(); } },
         { "hoverHelp", {},
-          [] (EditorPartialRepaint& t)
-          {
-              auto& knob = t.inspect().hauntKnob();
-              t.window().mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                                       juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
-                                                       0.0f, &knob, &knob, juce::Time(), {}, juce::Time(), 1, false));
-          } },
+          [] (EditorPartialRepaint& t) { t.window().mouseEnter (mouseEventOn (t.slider (ParameterIDs::haunt), {})); } },
     };
 
     std::vector<SizedCase> sizedCases()

@@ -7,67 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
-/** Read and write access to the editor's private state, for the unit tests only. */
-struct HollowmereEditorInspector
+/** A mouse event at `position` on `target`, in its own coordinates: no button, no drag. */
+inline juce::MouseEvent mouseEventOn (juce::Component& target, juce::Point<float> position)
 {
-    explicit HollowmereEditorInspector (HollowmereEditor& e) : editor (e) {}
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, juce::Time(), position, juce::Time(), 1, false };
+}
 
-    HollowmereEditor& editor;
-
-    auto& logoBounds() { return editor.logoBounds; }
-    auto& logoArea() { return editor.logoArea; }
-    auto& mainLook() { return editor.mainLook; }
-    auto& releaseKnobLook() { return editor.releaseKnobLook; }
-    auto& freeRateKnobLook() { return editor.freeRateKnobLook; }
-    auto& dryWetKnobLook() { return editor.dryWetKnobLook; }
-    auto& aboutOverlay() { return editor.aboutOverlay; }
-    auto& seanceKnob() { return editor.seanceKnob; }
-    auto& releaseKnob() { return editor.releaseKnob; }
-    auto& wobbleFreeKnob() { return editor.wobbleFreeKnob; }
-    auto& hauntKnob() { return editor.hauntKnob; }
-    auto& driftKnob() { return editor.driftKnob; }
-    auto& warpKnob() { return editor.warpKnob; }
-    auto& whisperKnob() { return editor.whisperKnob; }
-    auto& dryWetKnob() { return editor.dryWetKnob; }
-    auto& hauntLabel() { return editor.hauntLabel; }
-    auto& whisperLabel() { return editor.whisperLabel; }
-    auto& freezeLabel() { return editor.freezeLabel; }
-    auto& blurLabel() { return editor.blurLabel; }
-    auto& driveLabel() { return editor.driveLabel; }
-    auto& sidechainEnabled() { return editor.meterStrip.sidechainSelected; }
-    auto& lastSidechainActive() { return editor.lastSidechainActive; }
-    auto& scLedPhase() { return editor.meterStrip.lampPhase; }
-    auto& scLedBounds() { return editor.scLedBounds; }
-    auto& scLabelBounds() { return editor.scLabelBounds; }
-    auto& scRowBounds() { return editor.scRowBounds; }
-    auto& inputGainSlider() { return editor.inputGainSlider; }
-    auto& scGainSlider() { return editor.scGainSlider; }
-    auto& outputGainSlider() { return editor.outputGainSlider; }
-    auto& meterLevels() { return editor.meterStrip.levels; }
-    auto& meterPeaks() { return editor.meterStrip.peaks; }
-    auto& clipLatched() { return editor.meterStrip.clipLatched; }
-    auto& clipFade() { return editor.meterStrip.clipFade; }
-    auto& wobbleTrail() { return editor.wobbleTrail; }
-    auto& wobbleTrailPos() { return editor.wobbleTrailPos; }
-    auto& meterBounds() { return editor.meterBounds; }
-    auto& clipLampBounds() { return editor.clipLampBounds; }
-    auto& spectrumBounds() { return editor.spectrumBounds; }
-    auto& iconBounds() { return editor.iconBounds; }
-    auto& smoothedMix() { return editor.smoothedMix; }
-    auto& helpLabel() { return editor.helpLabel; }
-    auto& sizeConstrainer() { return editor.sizeConstrainer; }
-    auto& resizeCorner() { return *editor.resizeCorner; }
-    auto& uiScale() { return editor.uiScale; }
-    auto& shapeButton() { return editor.shapeButton; }
-    auto& syncFreeButton() { return editor.syncFreeButton; }
-    auto& meterStrip() { return editor.meterStrip; }
-    auto& spectrumView() { return editor.spectrumView; }
-    auto& iconPanel() { return editor.iconPanel; }
-    juce::Timer& timer() { return editor; }
-};
-
-/** A prepared processor and an open editor on it; the test drives the refresh timer by hand. */
+/**
+    A prepared processor and an open editor on it; the test drives the refresh timer by hand. The
+    editor's parts are found by their component IDs, each read through its own interface.
+*/
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -79,12 +32,10 @@ protected:
     void openEditor()
     {
         editor.reset (static_cast<HollowmereEditor*> (processor.createEditor()));
-        inspector = std::make_unique<HollowmereEditorInspector> (*editor);
     }
 
     void TearDown() override
     {
-        inspector.reset();
         editor.reset();
     }
 
@@ -103,9 +54,24 @@ protected:
             editor->timerCallback();
     }
 
-    HollowmereEditorInspector& ed() { return *inspector; }
+    /** The editor's child with the component ID `id`, as the type it is; a child that is missing
+        or of another type fails the test. */
+    template <typename ComponentType = juce::Component>
+    ComponentType& child (const juce::String& id) const
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (editor->findChildWithID (id)))
+            return *found;
+
+        throw std::logic_error ("the editor has no child \"" + id.toStdString() + "\" of the type asked for");
+    }
+
+    /** A knob or gain slider, known by its parameter's ID. */
+    juce::Slider& slider (const char* parameterID) const { return child<juce::Slider> (parameterID); }
+
+    juce::Label& helpLine() const { return child<juce::Label> ("help"); }
+    const MeterStrip& meters() const { return child<MeterStrip> ("meters"); }
+    const IconPanel& icons() const { return child<IconPanel> ("icons"); }
 
     HollowmereProcessor processor;
     std::unique_ptr<HollowmereEditor> editor;
-    std::unique_ptr<HollowmereEditorInspector> inspector;
 };

@@ -47,8 +47,8 @@ juce::Rectangle<int> SpectrumView::curveArea (const Picture& picture) const
     const SpectrumDisplay::Geometry geometry (displayBounds);
     const auto& a = geometry.area;
 
-    // The curves pass within the hull of their points, and the two spectra are filled to the
-    // centre line; the spectra rise and hang from it, the haunt curve goes either way.
+    // The curves pass within the hull of their points and are filled to the centre line; the
+    // spectra rise and hang from it, the haunt curve goes either way.
     auto top = geometry.midY, bottom = geometry.midY;
 
     const auto extend = [&] (float value)

@@ -5,19 +5,17 @@
 namespace
 {
     constexpr float zeroDbPosition = 60.0f / 72.0f;
-    constexpr float labelWidth = 28.0f;
-    constexpr float labelGap = 30.0f;   // from the label's left edge to the meter
+    constexpr int labelWidth = 28;
+    constexpr int labelGap = 30;   // from the label's left edge to the meter
 
     const juce::Colour meterBackground { 0xff0d0818 };
     const juce::Colour panelColour { 0xff1a0f2e };
 
-    void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> meter, juce::Colour colour)
+    void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> meter, juce::Colour colour)
     {
         g.setColour (colour);
         g.setFont (juce::Font (10.0f, juce::Font::plain));
-        g.drawText (text, juce::Rectangle<int> ((int) (meter.getX() - labelGap), (int) meter.getY(),
-                                                (int) labelWidth, (int) meter.getHeight()),
-                    juce::Justification::centredRight, true);
+        g.drawText (text, LevelMeters::labelBounds (meter), juce::Justification::centredRight, true);
     }
 }
 
@@ -40,15 +38,22 @@ juce::Colour LevelMeters::barColour (float p) noexcept
     return blend.withAlpha ((juce::uint8) 0xd9);
 }
 
-void LevelMeters::paintVuMeter (juce::Graphics& g, juce::Rectangle<int> bounds, float levelL, float levelR,
-                                float peakL, float peakR, float clipFade, const juce::String& label,
-                                const juce::Slider& gainSlider)
+juce::Rectangle<int> LevelMeters::labelBounds (juce::Rectangle<int> meter) noexcept
+{
+    return { meter.getX() - labelGap, meter.getY(), labelWidth, meter.getHeight() };
+}
+
+void LevelMeters::paintMeterLabel (juce::Graphics& g, juce::Rectangle<int> meter, const juce::String& label)
+{
+    drawLabel (g, label, meter, juce::Colour (0x80ffffff));
+}
+
+void LevelMeters::paintMeter (juce::Graphics& g, juce::Rectangle<int> bounds, float levelL, float levelR,
+                              float peakL, float peakR, float clipFade, const juce::Slider& gainSlider)
 {
     const auto meter = bounds.toFloat();
     const auto x = meter.getX(), y = meter.getY(), w = meter.getWidth(), h = meter.getHeight();
     const auto midY = y + h / 2.0f;
-
-    drawLabel (g, label, meter, juce::Colour (0x80ffffff));
 
     g.setColour (meterBackground);
     g.fillRoundedRectangle (meter, 2.0f);
@@ -96,7 +101,7 @@ void LevelMeters::paintVuMeter (juce::Graphics& g, juce::Rectangle<int> bounds, 
     g.drawRoundedRectangle (meter, 2.0f, 0.5f);
 }
 
-void LevelMeters::paintSidechainDimming (juce::Graphics& g, juce::Rectangle<int> bounds)
+void LevelMeters::paintSidechainVeil (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     const auto meter = bounds.toFloat();
 
@@ -104,9 +109,12 @@ void LevelMeters::paintSidechainDimming (juce::Graphics& g, juce::Rectangle<int>
     g.fillRoundedRectangle (meter, 2.0f);
     g.setColour (juce::Colour (0x0affffff));
     g.drawRoundedRectangle (meter, 2.0f, 0.5f);
+}
 
+void LevelMeters::paintSidechainDimmedLabel (juce::Graphics& g, juce::Rectangle<int> meter)
+{
     g.setColour (panelColour);
-    g.fillRect (juce::Rectangle<float> (meter.getX() - labelGap, meter.getY(), labelWidth, meter.getHeight()));
+    g.fillRect (labelBounds (meter).toFloat());
 
     drawLabel (g, "SC", meter, juce::Colour (0x38ffffff));
 }

@@ -17,14 +17,24 @@ namespace LevelMeters
     /** A bar's colour for the meter position of its peak hold: grey, plum, pink, red. */
     juce::Colour barColour (float peakPosition) noexcept;
 
-    /** One meter: label at its left, background, bars, 0 dBFS tick, gain marker, clip lamp
-        (lit while `clipFade` is above 0.001) and outline. */
-    void paintVuMeter (juce::Graphics& g, juce::Rectangle<int> bounds, float levelL, float levelR,
-                       float peakL, float peakR, float clipFade, const juce::String& label,
-                       const juce::Slider& gainSlider);
+    /** Where a meter's label is drawn: the 28 units that end 2 units left of the meter. The
+        label and the meter itself never overlap, so either can be drawn without the other. */
+    juce::Rectangle<int> labelBounds (juce::Rectangle<int> meter) noexcept;
 
-    /** Veils the sidechain meter while the sidechain is not the source, with a dimmer label. */
-    void paintSidechainDimming (juce::Graphics& g, juce::Rectangle<int> meter);
+    /** A meter's label, right-aligned in its `labelBounds`. */
+    void paintMeterLabel (juce::Graphics& g, juce::Rectangle<int> meter, const juce::String& label);
+
+    /** One meter without its label: background, bars, 0 dBFS tick, gain marker, clip lamp (lit
+        while `clipFade` is above 0.001) and outline. */
+    void paintMeter (juce::Graphics& g, juce::Rectangle<int> bounds, float levelL, float levelR,
+                     float peakL, float peakR, float clipFade, const juce::Slider& gainSlider);
+
+    /** Veils the sidechain meter while the sidechain is not the source. */
+    void paintSidechainVeil (juce::Graphics& g, juce::Rectangle<int> meter);
+
+    /** Covers the sidechain meter's label while the sidechain is not the source, and writes a
+        dimmer one in its place. */
+    void paintSidechainDimmedLabel (juce::Graphics& g, juce::Rectangle<int> meter);
 
     /** The pulsing lamp's two red-orange shades at `phase` (radians): the glow around it and
         its rim. The lamp's picture depends on nothing else. */

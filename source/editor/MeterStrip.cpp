@@ -66,11 +66,21 @@ juce::uint64 MeterStrip::lampPicture() const noexcept
     return ((juce::uint64) pulse.glow.getARGB() << 32) | pulse.rim.getARGB();
 }
 
+juce::Rectangle<int> MeterStrip::labelArea (size_t meter) const noexcept
+{
+    // A unit more for the smoothed edges of the text.
+    return LevelMeters::labelBounds (meterBounds[meter]).expanded (1);
+}
+
+juce::Rectangle<int> MeterStrip::meterArea (size_t meter) const noexcept
+{
+    // The outline reaches a quarter unit outside the meter.
+    return meterBounds[meter].expanded (1);
+}
+
 juce::Rectangle<int> MeterStrip::rowArea (size_t meter) const noexcept
 {
-    // The label sits 30 units left of the meter; the outline reaches a quarter unit outside it.
-    const auto bounds = meterBounds[meter];
-    return bounds.withLeft (bounds.getX() - 30).expanded (1);
+    return labelArea (meter).getUnion (meterArea (meter));
 }
 
 juce::Rectangle<int> MeterStrip::lampArea() const noexcept
@@ -119,7 +129,7 @@ void MeterStrip::refresh (DisplayFeeds& feeds)
         if (! (picture == drawnRows[meter]))
         {
             drawnRows[meter] = picture;
-            repaint (rowArea (meter));
+            repaint (meterArea (meter));
         }
     }
 
@@ -146,24 +156,35 @@ void MeterStrip::clearClip (size_t meter)
     clipLatched[meter] = false;
     clipFade[meter] = 0.0f;
     drawnRows[meter] = pictureOfRow (meter);
-    repaint (rowArea (meter));
+    repaint (meterArea (meter));
 }
 
 void MeterStrip::paint (juce::Graphics& g)
 {
-    // Most repaints cover one row or the lamp; rows the region misses are not drawn at all.
+    // Most repaints cover one meter or the lamp; labels and meters the region misses are not drawn
+    // at all. A label never overlaps its meter, so each is drawn on its own.
     static constexpr std::array<const char*, numMeters> labels { "IN", "SC", "OUT" };
 
     for (size_t meter = 0; meter < numMeters; ++meter)
     {
-        if (! g.clipRegionIntersects (rowArea (meter)))
-            continue;
+        const auto dimmed = meter == 1 && ! sidechainSelected;
 
-        LevelMeters::paintVuMeter (g, meterBounds[meter], levels[2 * meter], levels[2 * meter + 1], peaks[2 * meter],
-                                   peaks[2 * meter + 1], clipFade[meter], labels[meter], *gainSliders[meter]);
+        if (g.clipRegionIntersects (labelArea (meter)))
+        {
+            LevelMeters::paintMeterLabel (g, meterBounds[meter], labels[meter]);
 
-        if (meter == 1 && ! sidechainSelected)
-            LevelMeters::paintSidechainDimming (g, meterBounds[1]);
+            if (dimmed)
+                LevelMeters::paintSidechainDimmedLabel (g, meterBounds[meter]);
+        }
+
+        if (g.clipRegionIntersects (meterArea (meter)))
+        {
+            LevelMeters::paintMeter (g, meterBounds[meter], levels[2 * meter], levels[2 * meter + 1], peaks[2 * meter],
+                                     peaks[2 * meter + 1], clipFade[meter], *gainSliders[meter]);
+
+            if (dimmed)
+                LevelMeters::paintSidechainVeil (g, meterBounds[meter]);
+        }
     }
 
     if (g.clipRegionIntersects (lampArea()))

@@ -12,8 +12,8 @@
     only around the meters and takes no mouse events (the editor handles the lamp and clip-lamp
     clicks).
 
-    Each refresh timer tick runs the ballistics, then repaints only the rows whose picture changed:
-    a settled meter (no bar, lamp at rest) costs nothing. Arrays of six follow input L/R, sidechain
+    Each refresh timer tick runs the ballistics, then repaints only the meters whose picture changed,
+    without their labels: a settled meter (no bar, lamp at rest) costs nothing. Arrays of six follow input L/R, sidechain
     L/R, output L/R; arrays of three follow input, sidechain, output.
 */
 class MeterStrip final : public juce::Component
@@ -57,7 +57,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    /** What one row shows; a row is repainted when this changes. */
+    /** What one meter shows, without its label; the meter is repainted when this changes. The
+        label changes only with the dimming, and `setSidechainSelected` repaints it. */
     struct RowPicture
     {
         float leftWidth, rightWidth;          // bar lengths as meter positions, 0 to 1
@@ -73,8 +74,10 @@ private:
     /** The lamp's look: steady, or its two pulsing shades. */
     juce::uint64 lampPicture() const noexcept;
 
-    /** Where row `meter` draws: its label, meter and outline (and, for the sidechain row, the
-        lamp beside it). */
+    /** Where row `meter` draws its label, its meter with the outline, and both. The sidechain
+        row's label area holds the lamp too. */
+    juce::Rectangle<int> labelArea (size_t meter) const noexcept;
+    juce::Rectangle<int> meterArea (size_t meter) const noexcept;
     juce::Rectangle<int> rowArea (size_t meter) const noexcept;
     juce::Rectangle<int> lampArea() const noexcept;
 

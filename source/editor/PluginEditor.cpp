@@ -178,6 +178,11 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     // The host may resize the window; the corner above replaces the framework's own resizer.
     setResizable (true, false);
 
+    // Every pixel is painted: the background is opaque, and where it is left out the spectrum
+    // display's opaque fill takes its place. The window around the editor then paints nothing
+    // beneath it.
+    setOpaque (true);
+
     setSize (canvasWidth, canvasHeight);
 }
 

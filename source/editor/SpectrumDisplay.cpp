@@ -16,6 +16,24 @@ namespace
     {
         return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     }
+
+    /** The lines a stroke of `curve` follows, as the stroker cuts them at `pixelScale` pixels a
+        unit: stroking these lines instead of the curve gives the same outline. */
+    juce::Path linesOfStroke (const juce::Path& curve, float pixelScale)
+    {
+        juce::Path lines;
+        juce::PathFlatteningIterator segment (curve, {}, juce::Path::defaultToleranceForMeasurement / pixelScale);
+
+        while (segment.next())
+        {
+            if (segment.subPathIndex == 0)
+                lines.startNewSubPath (segment.x1, segment.y1);
+
+            lines.lineTo (segment.x2, segment.y2);
+        }
+
+        return lines;
+    }
 }
 
 SpectrumDisplay::Geometry::Geometry (juce::Rectangle<int> bounds) noexcept
@@ -165,16 +183,24 @@ void SpectrumDisplay::paint (juce::Graphics& g, juce::Rectangle<int> bounds, con
     g.setGradientFill (gradient);
     g.fillPath (fill);
 
-    if (mix > 0.05f)
-    {
-        g.setColour (atAlpha (hauntColour, 0.07f * mix * level));
-        g.strokePath (curve, roundStroke (10.0f));
-    }
+    // The four glows stroke one curve. Stroking it, the framework would cut it into lines anew for
+    // each and grow a fresh outline path each time; cut once, the lines give the same outlines
+    // into one path.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto lines = linesOfStroke (curve, pixelScale);
+    juce::Path outline;
 
-    g.setColour (atAlpha (hauntColour, 0.18f * mix * level));
-    g.strokePath (curve, roundStroke (5.0f));
-    g.setColour (atAlpha (hauntColour, (0.33f * mix + 0.12f) * level));
-    g.strokePath (curve, roundStroke (2.8f));
-    g.setColour (atAlpha (juce::Colours::white.interpolatedWith (hauntColour, 0.55f), (0.75f * mix + 0.25f) * level));
-    g.strokePath (curve, roundStroke (1.4f));
+    const auto strokeGlow = [&] (juce::Colour colour, float width)
+    {
+        g.setColour (colour);
+        roundStroke (width).createStrokedPath (outline, lines, {}, pixelScale);
+        g.fillPath (outline);
+    };
+
+    if (mix > 0.05f)
+        strokeGlow (atAlpha (hauntColour, 0.07f * mix * level), 10.0f);
+
+    strokeGlow (atAlpha (hauntColour, 0.18f * mix * level), 5.0f);
+    strokeGlow (atAlpha (hauntColour, (0.33f * mix + 0.12f) * level), 2.8f);
+    strokeGlow (atAlpha (juce::Colours::white.interpolatedWith (hauntColour, 0.55f), (0.75f * mix + 0.25f) * level), 1.4f);
 }

@@ -23,7 +23,7 @@ SpectrumView::SpectrumView()
 void SpectrumView::setDisplayBounds (juce::Rectangle<int> bounds)
 {
     displayBounds = bounds;
-    shownArea = paintedArea (shown);
+    shownCurves = curveArea (shown);
     repaint();
 }
 
@@ -33,17 +33,24 @@ bool SpectrumView::samePicture (const Picture& a, const Picture& b) noexcept
            && a.haunt == b.haunt && a.mix == b.mix && levelFactor (a.outputLevel) == levelFactor (b.outputLevel);
 }
 
-juce::Rectangle<int> SpectrumView::paintedArea (const Picture& picture) const
+juce::Rectangle<int> SpectrumView::stripArea() const noexcept
+{
+    // The strip lies 2 units inside the bounds; its outline reaches a quarter unit beyond it.
+    return displayBounds.isEmpty() ? juce::Rectangle<int>() : displayBounds.reduced (1);
+}
+
+juce::Rectangle<int> SpectrumView::curveArea (const Picture& picture) const
 {
     if (displayBounds.isEmpty())
         return {};
 
     const SpectrumDisplay::Geometry geometry (displayBounds);
     const auto& a = geometry.area;
-    auto top = a.getY(), bottom = a.getBottom();
 
-    // The curves pass within the hull of their points; the two spectra rise and hang from the
-    // centre line, the haunt curve goes either way.
+    // The curves pass within the hull of their points and are filled to the centre line; the
+    // spectra rise and hang from it, the haunt curve goes either way.
+    auto top = geometry.midY, bottom = geometry.midY;
+
     const auto extend = [&] (float value)
     {
         top = juce::jmin (top, geometry.midY - geometry.halfHeight * value);
@@ -67,8 +74,7 @@ juce::Rectangle<int> SpectrumView::paintedArea (const Picture& picture) const
 
     return juce::Rectangle<float> (a.getX(), top, a.getWidth(), bottom - top)
         .expanded (curveReach)
-        .getSmallestIntegerContainer()
-        .getUnion (displayBounds.expanded (1));
+        .getSmallestIntegerContainer();
 }
 
 void SpectrumView::refresh (DisplayFeeds& feeds, float haunt, float mix, float outputLevel)
@@ -99,10 +105,11 @@ void SpectrumView::refresh (DisplayFeeds& feeds, float haunt, float mix, float o
     if (samePicture (next, shown))
         return;
 
+    // Beyond the rows the curves cover, before and now, the strip stays as it was drawn.
     shown = next;
-    const auto area = paintedArea (shown);
-    repaint (area.getUnion (shownArea));
-    shownArea = area;
+    const auto curves = curveArea (shown);
+    repaint (curves.getUnion (shownCurves));
+    shownCurves = curves;
 }
 
 juce::Rectangle<float> SpectrumView::getOpaqueArea() const noexcept
@@ -118,7 +125,7 @@ void SpectrumView::paint (juce::Graphics& g)
 {
     // The window's repaint region may hold other layers' areas too; clipped to its own area, the
     // curves' edge tables span only the strip and need no cutting to the region's other parts.
-    if (! g.reduceClipRegion (shownArea))
+    if (! g.reduceClipRegion (stripArea().getUnion (shownCurves)))
         return;
 
     SpectrumDisplay::paint (g, displayBounds, { shown.live, shown.nimbre, shown.output, shown.scope,

@@ -50,13 +50,16 @@ public:
 private:
     static bool samePicture (const Picture& a, const Picture& b) noexcept;
 
-    /** Everything the display paints for `picture`: the strip and its curves with their widest
-        strokes, on the canvas. */
-    juce::Rectangle<int> paintedArea (const Picture& picture) const;
+    /** Where the strip paints its fill and outline, on the canvas. */
+    juce::Rectangle<int> stripArea() const noexcept;
+
+    /** Where the curves of `picture` paint, with their widest strokes, on the canvas; within the
+        strip unless the output clips. */
+    juce::Rectangle<int> curveArea (const Picture& picture) const;
 
     juce::Rectangle<int> displayBounds;
     Picture shown;
-    juce::Rectangle<int> shownArea;
+    juce::Rectangle<int> shownCurves;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };

@@ -169,6 +169,33 @@ INSTANTIATE_TEST_SUITE_P (StatesAndSizes, EditorPartialRepaint, ::testing::Value
                               return std::string (param.param.state.name) + "_" + std::to_string (param.param.width);
                           });
 
+// A clipping output carries the haunt curve beyond the strip, over the panels around it: the
+// window must show it there, and nothing of it once it is back inside.
+TEST_F (EditorTest, ACurveBeyondTheStripIsRepaintedWhereItGoesAndWhereItWas)
+{
+    setParameter (ParameterIDs::haunt, 0.5f);   // the haunt curve is the scope trace
+    openEditor();
+    PartialRepaint window (*editor);
+    const auto calm = window.getScreen().createCopy();
+    const juce::Rectangle<int> aboveTheStrip { 40, 110, 360, 40 };
+
+    for (int t = 0; t < 8; ++t)
+    {
+        const auto clipping = t % 4 < 2;
+        playTick (processor.feeds, t);
+
+        if (clipping)
+            for (auto& sample : processor.feeds.scopeRing)
+                sample = 4.0f * sample.load();
+
+        tick();
+        window.paintFrame();
+        EXPECT_TRUE (samePicture (window.getScreen(), window.paintAll(), 1)) << "tick " << t;
+        EXPECT_EQ (clipping, ! samePicture (window.getScreen().getClippedImage (aboveTheStrip),
+                                            calm.getClippedImage (aboveTheStrip), 0)) << "tick " << t;
+    }
+}
+
 TEST_F (EditorTest, NothingIsRepaintedOnceEverythingHasSettled)
 {
     setParameter (ParameterIDs::source, 1.0f);   // the sidechain lamp glows steadily

@@ -121,7 +121,7 @@ TEST (LevelMeterPainting, BarsTakeTheirColourFromTheirOwnPeakHold)
 
         juce::Image image (juce::Image::ARGB, 640, 540, true);
         juce::Graphics g (image);
-        LevelMeters::paintVuMeter (g, { 518, 155, 94, 14 }, 4.0f, 4.0f, (float) leftPeak, (float) rightPeak, 0.0f, "IN", gain);
+        LevelMeters::paintMeter (g, { 518, 155, 94, 14 }, 4.0f, 4.0f, (float) leftPeak, (float) rightPeak, 0.0f, gain);
 
         // The input meter's middle is y = 162: the left bar covers rows 160 and 161, the right 162 and 163.
         EXPECT_TRUE (PixelProbe::at (image, 530, 160, over (expectedBarColour (leftPeak), meterBackground)));

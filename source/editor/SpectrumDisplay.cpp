@@ -16,24 +16,22 @@ namespace
     {
         return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     }
+}
 
-    /** The lines a stroke of `curve` follows, as the stroker cuts them at `pixelScale` pixels a
-        unit: stroking these lines instead of the curve gives the same outline. */
-    juce::Path linesOfStroke (const juce::Path& curve, float pixelScale)
+juce::Path SpectrumDisplay::linesOfStroke (const juce::Path& curve, float pixelScale)
+{
+    juce::Path lines;
+    juce::PathFlatteningIterator segment (curve, {}, juce::Path::defaultToleranceForMeasurement / pixelScale);
+
+    while (segment.next())
     {
-        juce::Path lines;
-        juce::PathFlatteningIterator segment (curve, {}, juce::Path::defaultToleranceForMeasurement / pixelScale);
+        if (segment.subPathIndex == 0)
+            lines.startNewSubPath (segment.x1, segment.y1);
 
-        while (segment.next())
-        {
-            if (segment.subPathIndex == 0)
-                lines.startNewSubPath (segment.x1, segment.y1);
-
-            lines.lineTo (segment.x2, segment.y2);
-        }
-
-        return lines;
+        lines.lineTo (segment.x2, segment.y2);
     }
+
+    return lines;
 }
 
 SpectrumDisplay::Geometry::Geometry (juce::Rectangle<int> bounds) noexcept
@@ -183,9 +181,7 @@ void SpectrumDisplay::paint (juce::Graphics& g, juce::Rectangle<int> bounds, con
     g.setGradientFill (gradient);
     g.fillPath (fill);
 
-    // The four glows stroke one curve. Stroking it, the framework would cut it into lines anew for
-    // each and grow a fresh outline path each time; cut once, the lines give the same outlines
-    // into one path.
+    // The four glows stroke one curve: cut into lines once, and each outline built into one path.
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto lines = linesOfStroke (curve, pixelScale);
     juce::Path outline;

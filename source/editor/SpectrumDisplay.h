@@ -59,6 +59,11 @@ namespace SpectrumDisplay
         each interior point as the control point of a quadratic segment. */
     juce::Path smoothedCurve (const juce::Point<float>* points, int count);
 
+    /** The lines a stroke of `curve` follows, cut as the framework's stroker cuts them at
+        `pixelScale` pixels a unit: stroking these lines gives the same outline as stroking the
+        curve, so several strokes of one curve need to cut it only once. */
+    juce::Path linesOfStroke (const juce::Path& curve, float pixelScale);
+
     /** The curve closed along the centre line, for its fill. */
     juce::Path closedToCentreLine (const juce::Path& curve, const juce::Point<float>* points, int count, float midY);
 }

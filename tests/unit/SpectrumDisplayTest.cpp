@@ -117,6 +117,60 @@ TEST (SpectrumDisplay, SmoothedCurvePassesThroughTheEndsAndTheMidpoints)
     EXPECT_EQ (elements, (std::vector<juce::String> { "move 0 0", "quad 10 10 15 5", "quad 20 0 25 5", "line 30 10" }));
 }
 
+TEST (SpectrumDisplay, StrokingTheCutLinesDrawsWhatStrokingTheCurveDraws)
+{
+    // The haunt curve's glows stroke its cut lines instead of the curve: every pixel must be the
+    // framework's own stroke of the curve, for the glows' widths, at the editor's scales, for a
+    // jagged waveform and a smooth spectrum.
+    juce::Random random (7);
+    std::vector<juce::Point<float>> wave, spectrum;
+
+    for (int i = 0; i < 256; ++i)
+        wave.push_back ({ 38.0f + 372.0f * (float) i / 255.0f, 180.0f + 23.0f * (random.nextFloat() * 2.0f - 1.0f) });
+
+    for (int i = 0; i < 64; ++i)
+        spectrum.push_back ({ 38.0f + 372.0f * (float) i / 63.0f, 180.0f - 20.0f * std::sin ((float) i * 0.2f) });
+
+    for (const auto* points : { &wave, &spectrum })
+    {
+        const auto curve = SpectrumDisplay::smoothedCurve (points->data(), (int) points->size());
+
+        for (const auto scale : { 0.5f, 1.0f, 1.5f, 2.0f, 3.0f })
+        {
+            for (const auto width : { 10.0f, 5.0f, 2.8f, 1.4f })
+            {
+                SCOPED_TRACE (juce::String (points->size()) + " points, scale " + juce::String (scale) + ", width " + juce::String (width));
+                const juce::PathStrokeType stroke (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+                juce::Image expected (juce::Image::ARGB, 1300, 500, true), actual (juce::Image::ARGB, 1300, 500, true);
+
+                {
+                    juce::Graphics g (expected);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (juce::Colour (0xb0ff1a6e));
+                    g.strokePath (curve, stroke);
+                }
+                {
+                    juce::Graphics g (actual);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (juce::Colour (0xb0ff1a6e));
+                    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+                    juce::Path outline;
+                    stroke.createStrokedPath (outline, SpectrumDisplay::linesOfStroke (curve, pixelScale), {}, pixelScale);
+                    g.fillPath (outline);
+                }
+
+                int differing = 0;
+
+                for (int y = 0; y < expected.getHeight(); ++y)
+                    for (int x = 0; x < expected.getWidth(); ++x)
+                        differing += expected.getPixelAt (x, y) == actual.getPixelAt (x, y) ? 0 : 1;
+
+                EXPECT_EQ (differing, 0);
+            }
+        }
+    }
+}
+
 TEST (SpectrumDisplay, PaintedHauntCurveFollowsTheHauntValue)
 {
     const auto silent = filled<SpectrumDisplay::Curve> (0.0f);

@@ -196,9 +196,9 @@ void NimbreHistory::scrubAndRebuild (ChannelSpectral& channel, const ScrubSettin
     for (int b = 0; b < numBins; ++b)
         mag[b] = weights[0] * mags[0][b] + weights[1] * mags[1][b] + weights[2] * mags[2][b] + weights[3] * mags[3][b];
 
-    // Phases follow the recorded sound: each frame every bin turns by what it turned between the
-    // two recorded rows at the position, so each partial keeps its own frequency and stays coherent
-    // across frames. A fresh scrub starts from the rows' weighted circular mean.
+    // Phases follow the recorded sound: each frame a partial turns by what it turned between the
+    // two recorded rows at the position, so it keeps its own frequency. A fresh scrub starts from
+    // the rows' weighted circular mean.
     if (startsScrubbing)
         circularMean (channel, rows, weights, scratch);
 
@@ -210,7 +210,7 @@ void NimbreHistory::scrubAndRebuild (ChannelSpectral& channel, const ScrubSettin
     for (size_t b = 0; b < (size_t) numBins; ++b)
         step[b] = after[b] - before[b];
 
-    VectorKernelSets::active().rotatePhases (channel.nimbrePhase.data(), step, numBins);
+    PhaseLocking::advance (mag, step, after, channel.nimbrePhase.data(), scratch.locking);
 
     channel.hasNimbre = true;
 }

@@ -2,6 +2,7 @@
 
 #include "BlockSettings.h"
 #include "ChannelSpectral.h"
+#include "PhaseLocking.h"
 
 #include <array>
 
@@ -32,6 +33,7 @@ namespace NimbreHistory
     {
         std::array<float, EngineConstants::numBins> sineSum {}, cosineSum {}, sine {}, cosine {};
         std::array<float, EngineConstants::numBins> phaseStep {};   // radians per hop, per bin
+        PhaseLocking::Scratch locking;
     };
 
     /** Takes the nimbre spectrum from a forward-transformed work buffer (interleaved bins). */
@@ -42,9 +44,11 @@ namespace NimbreHistory
 
     /**
         While frozen with two or more rows: moves the scrub position and rebuilds the spectrum.
-        Magnitudes are the B-spline of four rows around the position; phases turn each frame by the
-        step the recorded sound took between the two rows at the position, from the four rows'
-        circular mean in the first scrubbing frame, so a frozen partial keeps its frequency.
+        Magnitudes are the B-spline of four rows around the position. Phases go on each frame from
+        the last (from the four rows' circular mean in the first scrubbing frame): the peak of each
+        partial turns by the step the recorded sound took between the two rows at the position, so
+        the partial keeps its frequency, and the partial's other bins keep their recorded offsets
+        to the peak (PhaseLocking), so it keeps its shape for as long as it is held.
     */
     void scrubAndRebuild (ChannelSpectral& channel, const ScrubSettings& settings, RebuildScratch& scratch) noexcept;
 

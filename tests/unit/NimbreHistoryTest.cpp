@@ -1,6 +1,10 @@
 #include "support/ProcessorHarness.h"
+#include "support/ReferenceModel.h"
+
+#include "engine/PhaseLocking.h"
 
 #include <cmath>
+#include <random>
 
 using hollowmere::test::Harness;
 using hollowmere::test::Layout;
@@ -142,6 +146,8 @@ TEST_P (ScrubRebuild, BlendsFourWrappedRowsWithTheCubicBSpline)
         EXPECT_EQ (h.processor.feeds.wobbleDisplay.load(), 0.0f);
 
         int binsOnARow = 0;
+        std::vector<float> mags (1025), starts (1025), steps (1025);
+        const auto recorded = ch.historyPhase.copyRow ((size_t) param.stepRows[1]);
 
         for (size_t b = 0; b < 1025; ++b)
         {
@@ -155,13 +161,19 @@ TEST_P (ScrubRebuild, BlendsFourWrappedRowsWithTheCubicBSpline)
             }
 
             // The first frame starts from the rows' circular mean, later ones from the last phase.
-            const auto step = ch.historyPhase[(size_t) param.stepRows[1]][b] - ch.historyPhase[(size_t) param.stepRows[0]][b];
-            const auto start = frame == 0 ? (float) std::atan2 ((double) sinSum, (double) cosSum) : previousPhase[b];
+            mags[b] = mag;
+            steps[b] = recorded[b] - ch.historyPhase[(size_t) param.stepRows[0]][b];
+            starts[b] = frame == 0 ? (float) std::atan2 ((double) sinSum, (double) cosSum) : previousPhase[b];
 
             ASSERT_EQ (ch.nimbreMag[b], mag) << "bin " << b;
-            ASSERT_EQ (ch.nimbrePhase[b], wrapped (start + step)) << "bin " << b;
             binsOnARow += ch.nimbreMag[b] == ch.historyMag[(size_t) param.rows[1]][b] ? 1 : 0;
         }
+
+        // The peaks turn by their steps, the bins around them keep their offsets in the newer row.
+        const auto expectedPhase = hollowmere::reference::lockedPhases (mags, starts, steps, recorded);
+
+        for (size_t b = 0; b < 1025; ++b)
+            ASSERT_EQ (ch.nimbrePhase[b], expectedPhase[b]) << "bin " << b;
 
         // The B-spline smooths: it does not pass through the row at a whole position.
         EXPECT_LT (binsOnARow, 10);
@@ -179,6 +191,66 @@ INSTANTIATE_TEST_SUITE_P (Positions, ScrubRebuild, testing::Values (
     // is the last recorded one, between the two newest rows.
     ScrubCase { "TenRowsAtTheNewest", 10, 1.0f, 9.0f, { 8, 9, 0, 1 },
                 { 1.0f / 6.0f, 4.0f / 6.0f, 1.0f / 6.0f, 0.0f }, { 8, 9 } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+struct LockingCase
+{
+    const char* name;
+    std::vector<std::pair<int, float>> magnitudes;   // bin, magnitude; every other bin 0
+    std::vector<std::pair<int, int>> owners;         // from this bin on, the bins belong to this peak
+};
+
+class PartialLocking : public testing::TestWithParam<LockingCase> {};
+
+TEST_P (PartialLocking, EachBinKeepsItsRecordedOffsetToItsPeak)
+{
+    const auto& param = GetParam();
+    std::vector<float> magnitude (1025, 0.0f), start (1025), step (1025), recorded (1025);
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> angle (-pi, pi), turn (-2.0f * twoPi, 2.0f * twoPi);
+
+    for (const auto& [bin, value] : param.magnitudes)
+        magnitude[(size_t) bin] = value;
+
+    for (size_t b = 0; b < 1025; ++b)
+        start[b] = angle (random), step[b] = turn (random), recorded[b] = angle (random);
+
+    auto phase = start;
+    PhaseLocking::Scratch scratch;
+    PhaseLocking::advance (magnitude.data(), step.data(), recorded.data(), phase.data(), scratch);
+
+    for (size_t k = 0; k < param.owners.size(); ++k)
+    {
+        const auto peak = param.owners[k].second;
+        const auto end = k + 1 < param.owners.size() ? param.owners[k + 1].first : 1025;
+
+        for (auto b = param.owners[k].first; b < end; ++b)
+        {
+            const auto ownStep = wrapped (start[(size_t) b] + step[(size_t) b]);
+
+            if (peak < 0 || peak == b)
+                ASSERT_EQ (phase[(size_t) b], ownStep) << "bin " << b;
+            else
+                ASSERT_EQ (phase[(size_t) b], wrapped (wrapped (start[(size_t) peak] + step[(size_t) peak])
+                                                       + (recorded[(size_t) b] - recorded[(size_t) peak]))) << "bin " << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Spectra, PartialLocking, testing::Values (
+    // Peaks at 2, 6 (a plateau's first bin), 9, 20 and 1024. The valley 3..5 has its smallest
+    // value twice: the lower bin, 4, starts the right-hand share; zeros after 10 go to 20, and every
+    // bin above 20 to the top bin.
+    LockingCase { "ValleysPlateausAndTheTopBin",
+                  { { 1, 2.0f }, { 2, 5.0f }, { 3, 3.0f }, { 4, 1.0f }, { 5, 1.0f }, { 6, 4.0f }, { 7, 4.0f },
+                    { 8, 2.0f }, { 9, 6.0f }, { 10, 6.0f }, { 20, 3.0f }, { 1024, 1.0f } },
+                  { { 0, 2 }, { 4, 6 }, { 8, 9 }, { 11, 20 }, { 21, 1024 } } },
+    // Bin 0 peaks without a left neighbour; everything above the last peak belongs to it.
+    LockingCase { "PeakAtTheBottomBin", { { 0, 5.0f }, { 1, 3.0f }, { 2, 4.0f }, { 3, 4.0f }, { 4, 2.0f } },
+                  { { 0, 0 }, { 1, 2 } } },
+    // Silence has no peak: every bin turns by its own step.
+    LockingCase { "SilenceTurnsEveryBinByItsStep", {}, { { 0, -1 } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================

@@ -117,6 +117,76 @@ namespace hollowmere::reference
         return juce::jlimit (0, 1024, i);
     }
 
+    inline float wrap (float x) { return x - twoPi * std::floor ((x + pi) / twoPi); }
+
+    /**
+        One frozen frame's phases: each peak of `mag` (above 0, above its left neighbour, at least
+        its right one) turns from `start` by its `step`; every other bin takes its peak's new phase
+        plus the difference of the two bins in `recorded`. Bins below the first peak belong to it,
+        bins above the last to it; between neighbouring peaks p < q the lowest bin m of the smallest
+        magnitude strictly between them starts q's share. Without peaks every bin turns by its step.
+    */
+    inline std::vector<float> lockedPhases (const std::vector<float>& mag, const std::vector<float>& start,
+                                            const std::vector<float>& step, const std::vector<float>& recorded)
+    {
+        std::vector<int> peaks;
+
+        for (int b = 0; b < bins; ++b)
+        {
+            const bool aboveLeft = b == 0 || mag[(size_t) b] > mag[(size_t) b - 1];
+            const bool notBelowRight = b == bins - 1 || mag[(size_t) b] >= mag[(size_t) b + 1];
+
+            if (mag[(size_t) b] > 0.0f && aboveLeft && notBelowRight)
+                peaks.push_back (b);
+        }
+
+        std::vector<float> out (bins);
+
+        if (peaks.empty())
+        {
+            for (int b = 0; b < bins; ++b)
+                out[(size_t) b] = wrap (start[(size_t) b] + step[(size_t) b]);
+
+            return out;
+        }
+
+        std::vector<int> owner (bins);
+
+        for (int b = 0; b <= peaks.front(); ++b)
+            owner[(size_t) b] = peaks.front();
+
+        for (size_t k = 0; k + 1 < peaks.size(); ++k)
+        {
+            const int p = peaks[k], q = peaks[k + 1];
+            int m = p + 1;
+
+            for (int b = p + 1; b < q; ++b)
+                if (mag[(size_t) b] < mag[(size_t) m])
+                    m = b;
+
+            for (int b = p + 1; b < q; ++b)
+                owner[(size_t) b] = b < m ? p : q;
+
+            owner[(size_t) q] = q;
+        }
+
+        for (int b = peaks.back(); b < bins; ++b)
+            owner[(size_t) b] = peaks.back();
+
+        for (const int p : peaks)
+            out[(size_t) p] = wrap (start[(size_t) p] + step[(size_t) p]);
+
+        for (int b = 0; b < bins; ++b)
+        {
+            const int p = owner[(size_t) b];
+
+            if (p != b)
+                out[(size_t) b] = wrap (out[(size_t) p] + (recorded[(size_t) b] - recorded[(size_t) p]));
+        }
+
+        return out;
+    }
+
     struct Channel
     {
         std::vector<float> fifo = std::vector<float> (frameSize, 0.0f);
@@ -284,6 +354,8 @@ namespace hollowmere::reference
             const auto& stepFrom = ch.historyPhase[(size_t) ((base + j) % 512)];
             const auto& stepTo = ch.historyPhase[(size_t) ((base + j + 1) % 512)];
 
+            std::vector<float> start (bins), step (bins);
+
             for (int b = 0; b < bins; ++b)
             {
                 float mag = 0.0f, sinSum = 0.0f, cosSum = 0.0f;
@@ -296,12 +368,11 @@ namespace hollowmere::reference
                 }
 
                 ch.nimbreMag[(size_t) b] = mag;
-
-                const float start = startsScrubbing ? angle (sinSum, cosSum) : ch.nimbrePhase[(size_t) b];
-                const float x = start + (stepTo[(size_t) b] - stepFrom[(size_t) b]);
-                ch.nimbrePhase[(size_t) b] = x - twoPi * std::floor ((x + pi) / twoPi);
+                start[(size_t) b] = startsScrubbing ? angle (sinSum, cosSum) : ch.nimbrePhase[(size_t) b];
+                step[(size_t) b] = stepTo[(size_t) b] - stepFrom[(size_t) b];
             }
 
+            ch.nimbrePhase = lockedPhases (ch.nimbreMag, start, step, stepTo);
             ch.hasNimbre = true;
         }
 
@@ -342,8 +413,7 @@ namespace hollowmere::reference
                 for (int b = 0; b < bins; ++b)
                 {
                     const float step = b < 1024 ? (float) b * twoPi * 0.25f : 1608.4955f;
-                    const float x = ch.nimbrePhase[(size_t) b] + step;
-                    ch.nimbrePhase[(size_t) b] = x - twoPi * std::floor ((x + pi) / twoPi);
+                    ch.nimbrePhase[(size_t) b] = wrap (ch.nimbrePhase[(size_t) b] + step);
                 }
             }
 

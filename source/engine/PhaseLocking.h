@@ -23,8 +23,9 @@ namespace PhaseLocking
     /** Per-frame working space, sized once with the engine. */
     struct Scratch
     {
-        std::array<int, EngineConstants::numBins> owner {};
-        std::array<float, EngineConstants::numBins> advanced {}, turn {};
+        std::array<int, EngineConstants::numBins + 16> owner {};    // the peak each bin belongs to
+        std::array<float, EngineConstants::numBins + 16> padded {};
+        std::array<float, EngineConstants::numBins> advanced {};    // every bin turned by its own step
     };
 
     /**

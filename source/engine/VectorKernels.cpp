@@ -84,12 +84,73 @@ namespace
             return total;
         }
 
+        float wrap (float x)
+        {
+            return x - twoPi * std::floor ((x + pi) / twoPi);
+        }
+
         void rotatePhases (float* phase, const float* turn, int n)
         {
             for (int b = 0; b < n; ++b)
+                phase[b] = wrap (phase[b] + turn[b]);
+        }
+
+        /*
+            Between two neighbouring peaks non-negative magnitudes can only fall (or stay), then rise
+            strictly into the next peak: a strict rise that did not go on rising would make a peak.
+            The smallest magnitude between them therefore first appears where the falls end, and a
+            bin belongs to the right-hand peak exactly when the first change of magnitude from it
+            upward is a rise. The vector sets compute the same owners with running maxima and minima.
+        */
+        bool partialOwners (const float* magnitude, int* owner, float*, int n)
+        {
+            // Outside the spectrum a magnitude of -1: the edge bins compare like inner ones.
+            const auto at = [&] (int b) { return b < 0 || b >= n ? -1.0f : magnitude[b]; };
+
+            // Upward: the nearest peak at or below each bin, -1 below the first.
+            auto below = -1;
+
+            for (int b = 0; b < n; ++b)
             {
-                const auto x = phase[b] + turn[b];
-                phase[b] = x - twoPi * std::floor ((x + pi) / twoPi);
+                const auto m = magnitude[b];
+
+                if (m > 0.0f && m > at (b - 1) && m >= at (b + 1))
+                    below = b;
+
+                owner[b] = below;
+            }
+
+            if (below < 0)
+                return false;
+
+            // Downward: the nearest peak above, and whether the next change upward is a rise.
+            auto above = -1;
+            auto risesNext = false;
+
+            for (int b = n - 1; b >= 0; --b)
+            {
+                const auto m = magnitude[b];
+                const auto right = at (b + 1);
+
+                if (right != m)
+                    risesNext = right > m;
+
+                if (owner[b] == b)
+                    above = b;
+                else if (above >= 0 && (owner[b] < 0 || risesNext))
+                    owner[b] = above;
+            }
+
+            return true;
+        }
+
+        void turnWithOwners (float* phase, const float* step, const float* recorded, const float* advanced,
+                             const int* owner, int n)
+        {
+            for (int b = 0; b < n; ++b)
+            {
+                const auto o = owner[b];
+                phase[b] = o == b ? wrap (phase[b] + step[b]) : wrap (advanced[o] + (recorded[b] - recorded[o]));
             }
         }
 
@@ -374,12 +435,14 @@ namespace VectorKernelSets
 {
     const VectorKernels scalar { ::scalar::polar, ::scalar::sinCos, ::scalar::atan2, ::scalar::log, ::scalar::exp,
                                  ::scalar::tanh, ::scalar::log10, ::scalar::sum, ::scalar::rotatePhases,
+                                 ::scalar::partialOwners, ::scalar::turnWithOwners,
                                  ::scalar::triangular, ::scalar::smooth, ::scalar::blendPolar,
                                  ::scalar::rectangular, "scalar" };
 
    #if HOLLOWMERE_HAS_SSE2
     const VectorKernels sse2 { ::sse2::polar, ::sse2::sinCos, ::sse2::atan2, ::sse2::log, ::sse2::exp,
                                ::sse2::tanh, ::sse2::log10, ::sse2::sum, ::scalar::rotatePhases,
+                               ::scalar::partialOwners, ::scalar::turnWithOwners,
                                ::sse2::triangular, ::sse2::smooth, ::sse2::blendPolar,
                                ::sse2::rectangular, "sse2" };
    #else

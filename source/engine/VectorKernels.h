@@ -35,6 +35,24 @@ struct VectorKernels
     void (*rotatePhases) (float* phase, const float* turn, int n);
 
     /**
+        The partials of a spectrum (see PhaseLocking.h): owner[b] = the peak bin b belongs to. A
+        peak is a magnitude above 0, above its left neighbour and at least its right one; a bin
+        between two peaks belongs to the right-hand one when the first change of magnitude from
+        it upward is a rise, else to the left-hand one (for non-negative magnitudes, the lowest bin
+        of the valley's smallest value starts the right-hand share); bins below the first peak
+        belong to it, bins above the last to it. Returns false, owners undefined, when nothing
+        peaks. `owner` and `padded` hold n + 16 values each; every set gives the same owners.
+    */
+    bool (*partialOwners) (const float* magnitude, int* owner, float* padded, int n);
+
+    /**
+        phase[b] = wrap (phase[b] + step[b]) where owner[b] = b, else wrap (advanced[o] +
+        (recorded[b] - recorded[o])) with o = owner[b]; the wrap of rotatePhases, bit for bit.
+    */
+    void (*turnWithOwners) (float* phase, const float* step, const float* recorded, const float* advanced,
+                            const int* owner, int n);
+
+    /**
         Triangular smoothing: out[b] = sum over d = -radius .. radius of
         (1 - |d| / (radius + 1)) * in[b + d], for b = 0 .. n - 1. `in` points radius elements
         into a buffer padded with radius values on either side; `scratch` holds

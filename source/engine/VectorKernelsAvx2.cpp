@@ -155,24 +155,155 @@ namespace
              + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
     }
 
-    void rotatePhases (float* phase, const float* turn, int n)
+    __m256 wrapLanes (__m256 x)
     {
         const auto vTwoPi = _mm256_set1_ps (twoPi);
-        const auto vPi = _mm256_set1_ps (pi);
+        const auto turns = _mm256_floor_ps (_mm256_div_ps (_mm256_add_ps (x, _mm256_set1_ps (pi)), vTwoPi));
+        return _mm256_sub_ps (x, _mm256_mul_ps (vTwoPi, turns));
+    }
+
+    float wrap (float x)
+    {
+        const auto turns = _mm_cvtss_f32 (_mm_floor_ss (_mm_setzero_ps(), _mm_set_ss ((x + pi) / twoPi)));
+        return x - twoPi * turns;
+    }
+
+    void rotatePhases (float* phase, const float* turn, int n)
+    {
+        int b = 0;
+
+        for (; b + lanes <= n; b += lanes)
+            _mm256_storeu_ps (phase + b, wrapLanes (_mm256_add_ps (_mm256_loadu_ps (phase + b), _mm256_loadu_ps (turn + b))));
+
+        for (; b < n; ++b)
+            phase[b] = wrap (phase[b] + turn[b]);
+    }
+
+    /** v with its lanes moved by a permutation, the lanes in `mask` taken from `fill`. */
+    template <int mask>
+    __m256i shifted (__m256i v, __m256i permutation, __m256i fill)
+    {
+        return _mm256_blend_epi32 (_mm256_permutevar8x32_epi32 (v, permutation), fill, mask);
+    }
+
+    /** Each lane the largest of itself, the lanes below it and `carry`. */
+    __m256i runningMax (__m256i v, __m256i carry)
+    {
+        const auto none = _mm256_set1_epi32 (-1);
+        v = _mm256_max_epi32 (v, shifted<0x01> (v, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6), none));
+        v = _mm256_max_epi32 (v, shifted<0x03> (v, _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5), none));
+        v = _mm256_max_epi32 (v, shifted<0x0f> (v, _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3), none));
+        return _mm256_max_epi32 (v, carry);
+    }
+
+    /** Each half of each lane the smallest of itself, those of the lanes above it and `carry`'s
+        (two unsigned 16-bit minima at once). */
+    __m256i runningMinsDown (__m256i v, __m256i carry, __m256i far)
+    {
+        v = _mm256_min_epu16 (v, shifted<0x80> (v, _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 7), far));
+        v = _mm256_min_epu16 (v, shifted<0xc0> (v, _mm256_setr_epi32 (2, 3, 4, 5, 6, 7, 7, 7), far));
+        v = _mm256_min_epu16 (v, shifted<0xf0> (v, _mm256_setr_epi32 (4, 5, 6, 7, 7, 7, 7, 7), far));
+        return _mm256_min_epu16 (v, carry);
+    }
+
+    /** Peaks of eight bins from the padded magnitudes of their left neighbours (p), themselves and their right ones. */
+    __m256i peakLanes (const float* p)
+    {
+        const auto m = _mm256_loadu_ps (p + 1);
+        const auto peak = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                                        _mm256_cmp_ps (m, _mm256_loadu_ps (p), _CMP_GT_OQ)),
+                                         _mm256_cmp_ps (m, _mm256_loadu_ps (p + 2), _CMP_GE_OQ));
+        return _mm256_castps_si256 (peak);
+    }
+
+    /**
+        The scalar set's owners, eight bins at a time: upward, a running maximum of the peaks'
+        indices gives the nearest peak below; downward, running minima give the nearest peak above
+        (low 16 bits) and the nearest change of magnitude (high 16 bits, 2 b + 1 for a rise and
+        2 b for a fall). Bins and keys stay below 0xfffe, which marks "none".
+    */
+    bool partialOwners (const float* magnitude, int* owner, float* padded, int n)
+    {
+        const auto groups = (n + lanes - 1) / lanes;
+        padded[0] = -1.0f;
+
+        for (int b = 0; b < n; ++b)
+            padded[b + 1] = magnitude[b];
+
+        for (int b = n + 1; b < groups * lanes + 2; ++b)
+            padded[b] = -1.0f;
+
+        const auto none = _mm256_set1_epi32 (-1);
+        const auto noPeak = _mm256_set1_epi32 (0xffff);
+        const auto noChange = _mm256_set1_epi32 (0xfffe);
+        const auto far = _mm256_set1_epi32 ((int) 0xfffeffffu);
+        const auto laneIndex = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        auto carry = none;
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto index = _mm256_add_epi32 (_mm256_set1_epi32 (g * lanes), laneIndex);
+            const auto below = runningMax (_mm256_blendv_epi8 (none, index, peakLanes (padded + g * lanes)), carry);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (owner + g * lanes), below);
+            carry = _mm256_permutevar8x32_epi32 (below, _mm256_set1_epi32 (7));
+        }
+
+        if (_mm_cvtsi128_si32 (_mm256_castsi256_si128 (carry)) < 0)
+            return false;
+
+        auto carries = far;
+
+        for (int g = groups - 1; g >= 0; --g)
+        {
+            const auto* p = padded + g * lanes;
+            const auto m = _mm256_loadu_ps (p + 1);
+            const auto right = _mm256_loadu_ps (p + 2);
+            const auto peak = peakLanes (p);
+            const auto index = _mm256_add_epi32 (_mm256_set1_epi32 (g * lanes), laneIndex);
+
+            const auto change = _mm256_castps_si256 (_mm256_cmp_ps (right, m, _CMP_NEQ_UQ));
+            const auto rise = _mm256_castps_si256 (_mm256_cmp_ps (right, m, _CMP_GT_OQ));
+            const auto key = _mm256_sub_epi32 (_mm256_add_epi32 (index, index), rise);
+            const auto both = runningMinsDown (_mm256_or_si256 (_mm256_slli_epi32 (_mm256_blendv_epi8 (noChange, key, change), 16),
+                                                                _mm256_blendv_epi8 (noPeak, index, peak)),
+                                               carries, far);
+            const auto above = _mm256_and_si256 (both, noPeak);
+            const auto nearestChange = _mm256_srli_epi32 (both, 16);
+
+            auto* ownerLanes = reinterpret_cast<__m256i*> (owner + g * lanes);
+            const auto below = _mm256_loadu_si256 (ownerLanes);
+            const auto noBelow = _mm256_cmpeq_epi32 (below, none);
+            const auto hasAbove = _mm256_xor_si256 (_mm256_cmpeq_epi32 (above, noPeak), none);
+            const auto risesNext = _mm256_cmpeq_epi32 (_mm256_and_si256 (nearestChange, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (1));
+            const auto takeAbove = _mm256_andnot_si256 (peak, _mm256_or_si256 (noBelow, _mm256_and_si256 (hasAbove, risesNext)));
+            _mm256_storeu_si256 (ownerLanes, _mm256_blendv_epi8 (below, above, takeAbove));
+
+            carries = _mm256_permutevar8x32_epi32 (both, _mm256_setzero_si256());
+        }
+
+        return true;
+    }
+
+    void turnWithOwners (float* phase, const float* step, const float* recorded, const float* advanced,
+                         const int* owner, int n)
+    {
+        const auto laneIndex = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
         int b = 0;
 
         for (; b + lanes <= n; b += lanes)
         {
-            const auto x = _mm256_add_ps (_mm256_loadu_ps (phase + b), _mm256_loadu_ps (turn + b));
-            const auto turns = _mm256_floor_ps (_mm256_div_ps (_mm256_add_ps (x, vPi), vTwoPi));
-            _mm256_storeu_ps (phase + b, _mm256_sub_ps (x, _mm256_mul_ps (vTwoPi, turns)));
+            const auto o = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (owner + b));
+            const auto isPeak = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (o, _mm256_add_epi32 (_mm256_set1_epi32 (b), laneIndex)));
+            const auto own = _mm256_add_ps (_mm256_loadu_ps (phase + b), _mm256_loadu_ps (step + b));
+            const auto offset = _mm256_sub_ps (_mm256_loadu_ps (recorded + b), _mm256_i32gather_ps (recorded, o, 4));
+            const auto fromOwner = _mm256_add_ps (_mm256_i32gather_ps (advanced, o, 4), offset);
+            _mm256_storeu_ps (phase + b, wrapLanes (_mm256_blendv_ps (fromOwner, own, isPeak)));
         }
 
         for (; b < n; ++b)
         {
-            const auto x = phase[b] + turn[b];
-            const auto turns = _mm_cvtss_f32 (_mm_floor_ss (_mm_setzero_ps(), _mm_set_ss ((x + pi) / twoPi)));
-            phase[b] = x - twoPi * turns;
+            const auto o = owner[b];
+            phase[b] = o == b ? wrap (phase[b] + step[b]) : wrap (advanced[o] + (recorded[b] - recorded[o]));
         }
     }
 
@@ -265,6 +396,6 @@ namespace
 
 namespace VectorKernelSets
 {
-    const VectorKernels avx2 { polar, sinCos, atan2, log, exp, tanh, log10, sum, rotatePhases, triangular,
-                               smooth, blendPolar, rectangular, "avx2" };
+    const VectorKernels avx2 { polar, sinCos, atan2, log, exp, tanh, log10, sum, rotatePhases, partialOwners,
+                               turnWithOwners, triangular, smooth, blendPolar, rectangular, "avx2" };
 }

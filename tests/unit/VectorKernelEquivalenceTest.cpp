@@ -117,6 +117,31 @@ TEST (VectorKernels, ExactOperationsMatchTheScalarSetBitForBit)
         set->rotatePhases (actualPhase.data(), turns.data(), n);
         EXPECT_EQ (actualPhase, expectedPhase) << "rotatePhases";
 
+        // Partials of spectra with ties and silent stretches (whole numbers 0 to 3) and of smooth ones.
+        for (const auto high : { 3.0f, 1000.0f })
+        {
+            auto magnitude = randomValues (n, 0.0f, high, 9);
+
+            for (auto& m : magnitude)
+                m = high == 3.0f ? std::floor (m + 0.5f) : m;
+
+            std::vector<int> expectedOwner (n + 16), actualOwner (n + 16);
+            std::vector<float> padded (n + 16);
+            ASSERT_TRUE (scalar.partialOwners (magnitude.data(), expectedOwner.data(), padded.data(), n));
+            ASSERT_TRUE (set->partialOwners (magnitude.data(), actualOwner.data(), padded.data(), n));
+            expectedOwner.resize (n), actualOwner.resize (n);
+            EXPECT_EQ (actualOwner, expectedOwner) << "partialOwners up to " << high;
+
+            auto expectedTurned = expectedPhase, actualTurned = expectedPhase;
+            scalar.turnWithOwners (expectedTurned.data(), turns.data(), a.data(), b.data(), expectedOwner.data(), n);
+            set->turnWithOwners (actualTurned.data(), turns.data(), a.data(), b.data(), expectedOwner.data(), n);
+            EXPECT_EQ (actualTurned, expectedTurned) << "turnWithOwners";
+        }
+
+        std::vector<int> owner (n + 16);
+        std::vector<float> padded (n + 16), silence (n, 0.0f);
+        EXPECT_FALSE (set->partialOwners (silence.data(), owner.data(), padded.data(), n)) << "silence has no peak";
+
         std::vector<float> expectedBins (2 * n), actualBins (2 * n);
         scalar.blendPolar (a.data(), angles.data(), angles.data() + n, b.data(), rise.data(), 0.37f, expectedBins.data(), n);
         set->blendPolar (a.data(), angles.data(), angles.data() + n, b.data(), rise.data(), 0.37f, actualBins.data(), n);

@@ -416,6 +416,93 @@ namespace
 
             scalar::rectangular (magnitude + b, sine + b, cosine + b, bins + 2 * b, n - b);
         }
+
+        __m128i select (__m128i mask, __m128i a, __m128i b)
+        {
+            return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+        }
+
+        /** Peaks of four bins from the padded magnitudes of their left neighbours (p), themselves and their right ones. */
+        __m128i peakLanes (const float* p)
+        {
+            const auto m = _mm_loadu_ps (p + 1);
+            return _mm_castps_si128 (_mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, _mm_setzero_ps()), _mm_cmpgt_ps (m, _mm_loadu_ps (p))),
+                                                 _mm_cmpge_ps (m, _mm_loadu_ps (p + 2))));
+        }
+
+        /**
+            The scalar set's owners, four bins at a time, as the AVX2 set finds them but with the
+            running extremes as maxima of 16-bit halves (SSE2 has no 32-bit maximum): upward of
+            bin + 1 (0 for none), downward of 0x7fff - bin (low half) and 0x7ffe - the change key
+            (high half, 2 b + 1 for a rise, 2 b for a fall), 0 for none in both.
+        */
+        bool partialOwners (const float* magnitude, int* owner, float* padded, int n)
+        {
+            const auto groups = (n + lanes - 1) / lanes;
+            padded[0] = -1.0f;
+
+            for (int b = 0; b < n; ++b)
+                padded[b + 1] = magnitude[b];
+
+            for (int b = n + 1; b < groups * lanes + 2; ++b)
+                padded[b] = -1.0f;
+
+            const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
+            const auto one = _mm_set1_epi32 (1);
+            auto carry = _mm_setzero_si128();
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto index = _mm_add_epi32 (_mm_set1_epi32 (g * lanes), laneIndex);
+                auto v = _mm_and_si128 (peakLanes (padded + g * lanes), _mm_add_epi32 (index, one));
+                v = _mm_max_epi16 (v, _mm_slli_si128 (v, 4));
+                v = _mm_max_epi16 (v, _mm_slli_si128 (v, 8));
+                v = _mm_max_epi16 (v, carry);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (owner + g * lanes), _mm_sub_epi32 (v, one));
+                carry = _mm_shuffle_epi32 (v, 0xff);
+            }
+
+            if (_mm_cvtsi128_si32 (carry) == 0)
+                return false;
+
+            const auto lowHalf = _mm_set1_epi32 (0xffff);
+            const auto noPeak = _mm_set1_epi32 (0x7fff);
+            const auto noChange = _mm_set1_epi32 (0x7ffe);
+            const auto none = _mm_set1_epi32 (-1);
+            carry = _mm_setzero_si128();
+
+            for (int g = groups - 1; g >= 0; --g)
+            {
+                const auto* p = padded + g * lanes;
+                const auto m = _mm_loadu_ps (p + 1);
+                const auto right = _mm_loadu_ps (p + 2);
+                const auto peak = peakLanes (p);
+                const auto index = _mm_add_epi32 (_mm_set1_epi32 (g * lanes), laneIndex);
+                const auto change = _mm_castps_si128 (_mm_cmpneq_ps (right, m));
+                const auto rise = _mm_castps_si128 (_mm_cmpgt_ps (right, m));
+                const auto key = _mm_sub_epi32 (_mm_add_epi32 (index, index), rise);
+
+                auto v = _mm_or_si128 (_mm_slli_epi32 (_mm_and_si128 (change, _mm_sub_epi32 (noChange, key)), 16),
+                                       _mm_and_si128 (peak, _mm_sub_epi32 (noPeak, index)));
+                v = _mm_max_epi16 (v, _mm_srli_si128 (v, 4));
+                v = _mm_max_epi16 (v, _mm_srli_si128 (v, 8));
+                v = _mm_max_epi16 (v, carry);
+                carry = _mm_shuffle_epi32 (v, 0x00);
+
+                const auto above = _mm_sub_epi32 (noPeak, _mm_and_si128 (v, lowHalf));
+                const auto nearestChange = _mm_sub_epi32 (noChange, _mm_srli_epi32 (v, 16));
+
+                auto* ownerLanes = reinterpret_cast<__m128i*> (owner + g * lanes);
+                const auto below = _mm_loadu_si128 (ownerLanes);
+                const auto noBelow = _mm_cmpeq_epi32 (below, none);
+                const auto hasAbove = _mm_xor_si128 (_mm_cmpeq_epi32 (above, noPeak), none);
+                const auto risesNext = _mm_cmpeq_epi32 (_mm_and_si128 (nearestChange, one), one);
+                const auto takeAbove = _mm_andnot_si128 (peak, _mm_or_si128 (noBelow, _mm_and_si128 (hasAbove, risesNext)));
+                _mm_storeu_si128 (ownerLanes, select (takeAbove, above, below));
+            }
+
+            return true;
+        }
     }
    #endif
 
@@ -442,7 +529,7 @@ namespace VectorKernelSets
    #if HOLLOWMERE_HAS_SSE2
     const VectorKernels sse2 { ::sse2::polar, ::sse2::sinCos, ::sse2::atan2, ::sse2::log, ::sse2::exp,
                                ::sse2::tanh, ::sse2::log10, ::sse2::sum, ::scalar::rotatePhases,
-                               ::scalar::partialOwners, ::scalar::turnWithOwners,
+                               ::sse2::partialOwners, ::scalar::turnWithOwners,
                                ::sse2::triangular, ::sse2::smooth, ::sse2::blendPolar,
                                ::sse2::rectangular, "sse2" };
    #else

@@ -40,6 +40,27 @@ namespace
             }
         }
 
+        /**
+            padded[b + 1] = in[b] for the n values, and -1 before them and after them to the end of
+            the last group of `lanes`, so that a group starting at bin i reads its left neighbours
+            from padded + i, itself from padded + i + 1 and its right neighbours from padded + i + 2.
+            `padded` holds n + lanes + 2 floats; returns the number of groups.
+        */
+        template <int lanes>
+        int padForNeighbours (const float* in, float* padded, int n)
+        {
+            const auto groups = (n + lanes - 1) / lanes;
+            padded[0] = -1.0f;
+
+            for (int b = 0; b < n; ++b)
+                padded[b + 1] = in[b];
+
+            for (int b = n + 1; b < groups * lanes + 2; ++b)
+                padded[b] = -1.0f;
+
+            return groups;
+        }
+
         /** group (a, b, out) reads and writes `lanes` floats of each. */
         template <int lanes, typename Group>
         void overPairs (const float* a, const float* b, float* out, int n, Group&& group)

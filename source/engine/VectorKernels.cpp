@@ -438,14 +438,7 @@ namespace
         */
         bool partialOwners (const float* magnitude, int* owner, float* padded, int n)
         {
-            const auto groups = (n + lanes - 1) / lanes;
-            padded[0] = -1.0f;
-
-            for (int b = 0; b < n; ++b)
-                padded[b + 1] = magnitude[b];
-
-            for (int b = n + 1; b < groups * lanes + 2; ++b)
-                padded[b] = -1.0f;
+            const auto groups = LaneLoops::padForNeighbours<lanes> (magnitude, padded, n);
 
             const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
             const auto one = _mm_set1_epi32 (1);

@@ -201,6 +201,8 @@ struct LockingCase
     std::vector<std::pair<int, int>> owners;         // from this bin on, the bins belong to this peak
 };
 
+void PrintTo (const LockingCase& spectrum, std::ostream* os) { *os << spectrum.name; }
+
 class PartialLocking : public testing::TestWithParam<LockingCase> {};
 
 TEST_P (PartialLocking, EachBinKeepsItsRecordedOffsetToItsPeak)

@@ -59,13 +59,17 @@ cp -a "$template" "$work/prefix"
 export WINEPREFIX="$work/prefix"
 drive_c="$WINEPREFIX/drive_c"
 
-# What a prefix holds, by name: every file and folder of drive C (the temporary folders aside,
-# where Windows programs unpack themselves) and every registry key.
+# What a prefix holds, by name: every file and folder of drive C and every registry key. The
+# temporary folders are left out: the uninstaller runs from a copy of itself there, which Windows
+# deletes at the next start.
 snapshot()
 {
     wineserver --wait
-    (cd "$drive_c" && find . | grep -v -i -e '^\./windows/temp/' -e '^\./users/[^/]*/AppData/Local/Temp/' | sort) > "$1.files"
-    cat "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | sed -n 's/^\(\[.*\]\) [0-9]*$/\1/p' | sort > "$1.keys"
+    (cd "$drive_c" && find . | grep -v -i -e '^\./windows/temp/' -e '^\./users/[^/]*/Temp/' \
+        -e '^\./users/[^/]*/AppData/Local/Temp/' | sort) > "$1.files"
+    # Wine writes the network adapters' key afresh at each start.
+    cat "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | sed -n 's/^\(\[.*\]\) [0-9]*$/\1/p' \
+        | grep -v -F 'Windows NT\\CurrentVersion\\NetworkCards' | sort > "$1.keys"
 }
 
 snapshot "$work/before"

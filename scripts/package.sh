@@ -161,6 +161,24 @@ nsis_file_lines()
     done | sed '/Delete\|RMDir/s|/|\\|g'
 }
 
+# A Windows icon of one 256 x 256 PNG image (the form Windows Vista and later read), drawn from
+# the maker's logo: the application's icon in the Start menu and in the list of installed apps.
+write_ico()
+{
+    local png="$work/icon.png" size
+    rsvg-convert -w 256 -h 256 resources/BrackenfoldLogo_1024.svg -o "$png"
+    size="$(stat -c %s "$png")"
+    {
+        # The header (an icon file of one image), then the image's entry: 256 x 256 written as
+        # 0 x 0, no palette, one plane of 32 bits, the PNG's size, and its offset (22 bytes).
+        printf '\x00\x00\x01\x00\x01\x00'
+        printf '\x00\x00\x00\x00\x01\x00\x20\x00'
+        printf "$(printf '\\x%02x' $((size & 255)) $((size >> 8 & 255)) $((size >> 16 & 255)) $((size >> 24 & 255)))"
+        printf '\x16\x00\x00\x00'
+        cat "$png"
+    } > "$1"
+}
+
 build_windows()
 {
     local stage="$work/windows" zip_root="$work/zip/Hollowmere-$version-win64"
@@ -183,6 +201,7 @@ build_windows()
     cp "$windows_dir/source/Hollowmere_artefacts/Release/Standalone/Hollowmere.exe" \
         "$windows_dir/tools/hollowmere-render.exe" "$stage/INSTDIR/"
     sed 's/$/\r/' LICENSE > "$stage/INSTDIR/LICENSE.txt"
+    write_ico "$stage/INSTDIR/Hollowmere.ico"
     find "$stage" -type f \( -name '*.exe' -o -name '*.vst3' \) | while IFS= read -r binary; do
         x86_64-w64-mingw32-strip --strip-unneeded "$binary"
     done

@@ -9,7 +9,7 @@
 ;   the VST3 bundle      C:\Program Files\Common Files\VST3\Hollowmere.vst3   (where hosts scan)
 ;   factory presets      C:\ProgramData\VST3 Presets\Brackenfold\Hollowmere   (shared factory presets)
 ;   application folder   C:\Program Files\Brackenfold\Hollowmere              (Standalone, renderer,
-;                                                                              licence, uninstaller)
+;                                                                              icon, licence, uninstaller)
 ; A 64-bit installer for a 64-bit plug-in: 32-bit Windows refuses to start it.
 
 Unicode true
@@ -39,6 +39,7 @@ VIAddVersionKey "LegalCopyright" "(C) 2026 ${PUBLISHER}, GPL-3.0-or-later"
 !include MUI2.nsh
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "INSTDIR/Hollowmere.ico"
 !define MUI_LICENSEPAGE_TEXT_TOP "Hollowmere is free software under the GNU General Public License, version 3 or later."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "The Standalone application and the renderer go into this folder. The VST3 plug-in goes into the system's VST3 folder (Common Files\VST3) and the factory presets into ProgramData\VST3 Presets, where every host looks for them."
 !define MUI_FINISHPAGE_TEXT "Hollowmere ${VERSION} is installed. Rescan the plug-ins in your host to find it in the effects."
@@ -69,13 +70,13 @@ Section "Hollowmere"
 
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
-    CreateShortcut "$SMPROGRAMS\Hollowmere.lnk" "$INSTDIR\Hollowmere.exe" "" "$INSTDIR\Hollowmere.exe" 0
+    CreateShortcut "$SMPROGRAMS\Hollowmere.lnk" "$INSTDIR\Hollowmere.exe" "" "$INSTDIR\Hollowmere.ico" 0
 
     ; The entry in Settings > Apps (Add/Remove Programs).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Hollowmere.exe,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Hollowmere.ico"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "https://brackenfold.com/plugins/hollowmere"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

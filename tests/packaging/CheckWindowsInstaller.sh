@@ -107,7 +107,7 @@ pass "the silent install put the zip's $count files in place (${#presets[@]} fac
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hollowmere'
 "$wine" reg query "$key" 2>/dev/null | tr -d '\r' > "$work/uninstall-entry.txt"
 for entry in "DisplayName REG_SZ Hollowmere" "Publisher REG_SZ Brackenfold" "DisplayVersion REG_SZ $version" \
-             'DisplayIcon REG_SZ C:\Program Files\Brackenfold\Hollowmere\Hollowmere.exe,0' \
+             'DisplayIcon REG_SZ C:\Program Files\Brackenfold\Hollowmere\Hollowmere.ico' \
              'UninstallString REG_SZ "C:\Program Files\Brackenfold\Hollowmere\Uninstall.exe"' \
              'QuietUninstallString REG_SZ "C:\Program Files\Brackenfold\Hollowmere\Uninstall.exe" /S'; do
     awk '{ $1 = $1; print }' "$work/uninstall-entry.txt" | grep -qxF "$entry" \

@@ -16,13 +16,14 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core librsvg2-bin sox lilv-utils jalv jackd2
     clang-14 libclang-rt-14-dev
+    lintian desktop-file-utils
 )
 
-# The Windows cross-build and its Wine tests (HOLLOWMERE_WINDOWS_TESTS=0 leaves them out).
+# The Windows cross-build, its installer and their Wine tests (HOLLOWMERE_WINDOWS_TESTS=0 leaves them out).
 windows="${HOLLOWMERE_WINDOWS_TESTS:-1}"
 
 if [ "$windows" != 0 ]; then
-    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine wine64 nsis unzip)
 fi
 
 # `apt-get source` needs deb-src entries; they mirror the deb entries of Debian's archive.

@@ -4,7 +4,8 @@ namespace HostedPlugin
 {
     juce::File builtBundle()
     {
-        return juce::File (HOLLOWMERE_VST3_BUNDLE);
+        const auto installed = juce::SystemStats::getEnvironmentVariable ("HOLLOWMERE_TEST_VST3_BUNDLE", {});
+        return juce::File (installed.isNotEmpty() ? installed : juce::String (HOLLOWMERE_VST3_BUNDLE));
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate,

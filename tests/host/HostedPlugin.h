@@ -9,7 +9,11 @@
 /** Loading and driving a VST3 bundle through JUCE's own VST3 hosting, as a DAW does it. */
 namespace HostedPlugin
 {
-    /** The bundle this build produced. */
+    /**
+        The bundle the tests load: the one this build produced, or the one the environment
+        variable HOLLOWMERE_TEST_VST3_BUNDLE names, so that the same tests run against an
+        installed copy.
+    */
     juce::File builtBundle();
 
     /** Loads the first plug-in class of a VST3 bundle; null, with a reason in `error`, on failure. */

@@ -381,6 +381,12 @@ int main (int argc, char** argv)
             return 0;
         }
 
+        if (options.showVersion)
+        {
+            std::cout << "hollowmere-render " HOLLOWMERE_VERSION "\n";
+            return 0;
+        }
+
         if (! options.rendersAudio())
         {
             runWithoutAudio (options);

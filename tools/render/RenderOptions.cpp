@@ -1,12 +1,12 @@
 #include "RenderOptions.h"
 #include "RenderFailure.h"
 
-// Where the plug-in is installed for every host to find: the user's VST3 folder on Linux, the
-// system's on Windows.
+// Where the plug-in is installed for every host to find: the user's or the system's VST3 folders
+// on Linux (a package installs into /usr/lib/vst3), the system's on Windows.
 #if JUCE_WINDOWS
  #define HOLLOWMERE_INSTALLED_VST3 "C:\\Program Files\\Common Files\\VST3\\Hollowmere.vst3"
 #else
- #define HOLLOWMERE_INSTALLED_VST3 "~/.vst3/Hollowmere.vst3"
+ #define HOLLOWMERE_INSTALLED_VST3 "Hollowmere.vst3 in ~/.vst3, /usr/lib/vst3 or /usr/local/lib/vst3"
 #endif
 
 const char* const renderUsage =
@@ -33,6 +33,7 @@ const char* const renderUsage =
     "  --tail N             samples rendered past the end of the input (default 2048)\n"
     "  --keep-latency       keep the plug-in's delay instead of lining the output up with the input\n"
     "  --plugin PATH        the .vst3 bundle (default: this build's, else " HOLLOWMERE_INSTALLED_VST3 ")\n"
+    "  --version            show the renderer's version (the plug-in's release)\n"
     "  --help               show this text\n";
 
 namespace
@@ -103,6 +104,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         if (argument == "--help" || argument == "-h")
         {
             options.showHelp = true;
+            return options;
+        }
+
+        if (argument == "--version")
+        {
+            options.showVersion = true;
             return options;
         }
 
@@ -224,6 +231,14 @@ juce::File findDefaultPlugin()
     return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
                .getChildFile ("Common Files/VST3/Hollowmere.vst3");
    #else
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Hollowmere.vst3");
+    // The order Linux hosts scan in: the user's folder first, then the system's.
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Hollowmere.vst3");
+
+    for (const auto& installed : { user, juce::File ("/usr/lib/vst3/Hollowmere.vst3"),
+                                   juce::File ("/usr/local/lib/vst3/Hollowmere.vst3") })
+        if (installed.isDirectory())
+            return installed;
+
+    return user;
    #endif
 }

@@ -24,6 +24,7 @@ struct RenderOptions
     bool bypass = false;
     bool listParams = false;
     bool showHelp = false;
+    bool showVersion = false;
 
     bool rendersAudio() const { return input != juce::File(); }
 };
@@ -33,7 +34,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments);
 
 /**
     Where the plug-in is looked for when no --plugin is given: this build's bundle, then the
-    installed one (~/.vst3 on Linux, C:\Program Files\Common Files\VST3 on Windows).
+    installed one (on Linux ~/.vst3, then /usr/lib/vst3 and /usr/local/lib/vst3; on Windows
+    C:\Program Files\Common Files\VST3).
 */
 juce::File findDefaultPlugin();
 

@@ -37,8 +37,12 @@ void HollowmereEditor::timerCallback()
 
 void HollowmereEditor::setSidechainEnabled (bool enabled)
 {
+    const auto changed = enabled != meterStrip.isSidechainSelected();
     meterStrip.setSidechainSelected (enabled);
     scGainSlider.setVisible (enabled);
+
+    if (changed)
+        sidechainSwitch.announceValueChange();
 }
 
 void HollowmereEditor::followSidechain (bool sidechainActive)
@@ -83,6 +87,16 @@ void HollowmereEditor::updateWobbleControls()
 
     if (look != drawnButtonLook)
     {
+        // Screen readers hear of a new shape or mode, whether a press or the host changed it.
+        if (look[1] != drawnButtonLook[1])
+            shapeButton.announceValueChange();
+
+        if (look[2] != drawnButtonLook[2])
+            syncFreeButton.announceValueChange();
+
+        // The wave button is drawn, and takes a press, only while the wobble runs.
+        shapeButton.setWantsKeyboardFocus (look[0] >= 1);
+
         drawnButtonLook = look;
         shapeButton.repaint();
         syncFreeButton.repaint();

@@ -92,6 +92,12 @@ void HollowmereEditor::setUpKeyboardAndScreenReaders()
     logoArea.helpText = [] { return juce::String ("Shows the version, the credits and the maker's web link"); };
     logoArea.onPress = [this] { aboutOverlay.open (true); };
 
+    // A click, or the host activating the window, focuses the window as a whole, never a
+    // control: the keys other than Tab stay the host's until Tab brings the focus to a control.
+    // From there Tab goes round the controls without leaving the window.
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     // Tab visits the controls in reading order: the five knobs as they stand, the wobble
     // controls, the gains, dry/wet, the sidechain switch, and the about button. Of the two
     // wobble-rate knobs only the visible one takes part.
@@ -121,4 +127,18 @@ void HollowmereEditor::setUpKeyboardAndScreenReaders()
     iconPanel.setAccessible (false);
 
     keepFocusFromClicks (*this);
+}
+
+bool HollowmereEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return false;
+
+    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
 }

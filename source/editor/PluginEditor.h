@@ -60,6 +60,10 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
+    /** With the window itself focused, Tab and Shift+Tab enter the controls; every other key
+        goes on to the host. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Keeps the window within `usableArea` (a screen's area without its task bars), at the
         fixed aspect ratio; a window already larger shrinks to fit. Called whenever the editor
         goes onto a screen. */

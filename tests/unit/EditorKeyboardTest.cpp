@@ -179,11 +179,16 @@ TEST_F (EditorKeyboard, TheDisplaysAreTitledReadOnlyPicturesAndTheMetersSpeakThe
 TEST_F (EditorKeyboard, TabVisitsTheControlsInReadingOrderAndWrapsAround)
 {
     open();
-    editor->grabKeyboardFocus();
 
-    std::vector<juce::String> visited { focusedID() };
+    // The window as a whole takes the focus first (a click or the host's activation); Tab enters.
+    window->grabKeyboardFocus();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor.get());
+    EXPECT_FALSE (press (juce::KeyPress::upKey));
+    EXPECT_FALSE (press (juce::KeyPress::spaceKey));
 
-    for (size_t i = 1; i < controls.size(); ++i)
+    std::vector<juce::String> visited;
+
+    for (size_t i = 0; i < controls.size(); ++i)
     {
         EXPECT_TRUE (press (juce::KeyPress::tabKey));
         visited.push_back (focusedID());
@@ -193,6 +198,9 @@ TEST_F (EditorKeyboard, TabVisitsTheControlsInReadingOrderAndWrapsAround)
 
     press (juce::KeyPress::tabKey);
     EXPECT_EQ (focusedID(), ID::haunt);
+    press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (focusedID(), "logo");
+    editor->grabKeyboardFocus();
     press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (focusedID(), "logo");
 

@@ -62,10 +62,18 @@ void HollowmereEditor::updateWobbleControls()
     const auto freezeOn = realValue (processorRef, ParameterIDs::seance) > 0.0f;
     const auto freeMode = realValue (processorRef, ParameterIDs::wobbleMode) > 0.5f;
 
+    // The two rate knobs share one place: the keyboard focus stays on that place when they swap.
+    const auto rateFocused = releaseKnob.hasKeyboardFocus (true) || wobbleFreeKnob.hasKeyboardFocus (true);
+
     releaseKnob.setEnabled (freezeOn && ! freeMode);
     releaseKnob.setVisible (! freeMode);
     wobbleFreeKnob.setEnabled (freezeOn && freeMode);
     wobbleFreeKnob.setVisible (freeMode);
+
+    auto& rateKnob = freeMode ? wobbleFreeKnob : releaseKnob;
+
+    if (rateFocused && rateKnob.isEnabled() && ! rateKnob.hasKeyboardFocus (true))
+        rateKnob.grabKeyboardFocus();
 
     for (auto* button : { static_cast<juce::Component*> (&shapeButton), static_cast<juce::Component*> (&syncFreeButton) })
     {

@@ -109,7 +109,8 @@ juce::Rectangle<int> FocusMark::areaAround (juce::Component& control)
 
 void FocusMark::paint (juce::Graphics& g)
 {
-    if (marked == nullptr)
+    // The layer covers the canvas, so every repaint of the editor reaches it: draw only where asked.
+    if (marked == nullptr || ! g.getClipBounds().intersects (markedArea))
         return;
 
     const auto outline = outlineAround (*marked);

@@ -18,7 +18,7 @@ namespace
     class EditorKeyboard : public EditorTest
     {
     protected:
-        void open (int width = 640)
+        void open (int width = 640, bool onPlatformWindow = false)
         {
             setParameter (ID::seance, 0.5f);
             setParameter (ID::release, 3.0f);
@@ -27,7 +27,7 @@ namespace
             setParameter (ID::source, 1.0f);
             openEditor();
             editor->setSize (width, width * 540 / 640);
-            window = std::make_unique<HeadlessWindow> (*editor);
+            window = std::make_unique<HeadlessWindow> (*editor, onPlatformWindow);
             tick();
         }
 
@@ -77,6 +77,9 @@ namespace
             return helpLine().getText();
         }
 
+        /** The table below, control by control: role, title, value, help, actions. */
+        void expectEveryControlAnswers();
+
         std::unique_ptr<HeadlessWindow> window;
     };
 
@@ -118,10 +121,8 @@ namespace
     }
 }
 
-TEST_F (EditorKeyboard, EveryControlHasItsRoleTitleValueHelpAndActions)
+void EditorKeyboard::expectEveryControlAnswers()
 {
-    open();
-
     for (const auto& row : controls)
     {
         SCOPED_TRACE (row.id);
@@ -143,6 +144,12 @@ TEST_F (EditorKeyboard, EveryControlHasItsRoleTitleValueHelpAndActions)
     }
 
     EXPECT_TRUE (handler (ID::source).getCurrentState().isChecked());
+}
+
+TEST_F (EditorKeyboard, EveryControlHasItsRoleTitleValueHelpAndActions)
+{
+    open();
+    expectEveryControlAnswers();
 
     // The free wobble rate takes the rate knob's place, with the time it shows.
     setParameter (ID::wobbleMode, 1.0f);
@@ -378,6 +385,14 @@ TEST_F (EditorKeyboard, TheHandlersFollowTheHostsAutomation)
 
     setParameter (ID::release, 0.0f);
     EXPECT_EQ (valueOf (ID::release), "Off");
+
+    // When the host swaps the two rate knobs, the focus stays on their place.
+    setParameter (ID::wobbleMode, 0.0f);
+    tick();
+    child (ID::release).grabKeyboardFocus();
+    setParameter (ID::wobbleMode, 1.0f);
+    tick();
+    EXPECT_EQ (focusedID(), ID::wobbleFreeMs);
 }
 
 TEST_F (EditorKeyboard, TheAboutPanelTakesTheFocusKeepsItAndGivesItBack)
@@ -411,6 +426,17 @@ TEST_F (EditorKeyboard, TheAboutPanelTakesTheFocusKeepsItAndGivesItBack)
     EXPECT_FALSE (about.isVisible());
     EXPECT_EQ (focusedID(), "logo");
 }
+
+#if JUCE_WINDOWS
+// In a window of the platform's own, the handlers are those that UI Automation serves to screen
+// readers.
+TEST_F (EditorKeyboard, InAWindowsWindowEveryControlAnswersTheSame)
+{
+    open (640, true);
+    ASSERT_NE (editor->getWindowHandle(), nullptr);
+    expectEveryControlAnswers();
+}
+#endif
 
 /** At the window widths 640 and 1280. */
 class EditorFocusMark : public EditorKeyboard, public ::testing::WithParamInterface<int>

@@ -3,16 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    A top-level window for one component, on a stand-in for the platform's window: JUCE gives
-    keyboard focus, routes keys and mouse presses, and creates accessibility handlers only for
-    components inside a window, and the tests run without a display. The stand-in keeps the
-    focus it is asked for and draws nothing; keys and mouse presses enter through the framework's
-    own dispatch, as the platform's events would.
+    A top-level window for one component, by default on a stand-in for the platform's window:
+    JUCE gives keyboard focus, routes keys and mouse presses, and creates accessibility handlers
+    only for components inside a window, and the tests run without a display. The stand-in keeps
+    the focus it is asked for and draws nothing; keys and mouse presses enter through the
+    framework's own dispatch, as the platform's events would. With `onPlatformWindow` the window
+    is a real one of the platform's (it needs a display).
 */
 class HeadlessWindow final : public juce::Component
 {
 public:
-    explicit HeadlessWindow (juce::Component& content)
+    explicit HeadlessWindow (juce::Component& content, bool onPlatformWindow = false)
+        : platformWindow (onPlatformWindow)
     {
         setBounds (content.getBounds());
         addAndMakeVisible (content);
@@ -82,10 +84,14 @@ private:
         juce::Rectangle<int> bounds;
     };
 
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindow) override
     {
+        if (platformWindow)
+            return juce::Component::createNewPeer (styleFlags, nativeWindow);
+
         return new Peer (*this, styleFlags);
     }
 
+    const bool platformWindow;
     juce::int64 eventTime = 1000;
 };

@@ -418,7 +418,6 @@ TEST_F (EditorKeyboard, TheAboutPanelTakesTheFocusKeepsItAndGivesItBack)
     EXPECT_EQ (focusedID(), "logo");
 
     // Opened by the mouse it leaves the focus alone, and a click closes it.
-    child ("logo").getAccessibilityHandler();
     child<HollowmereEditor::LogoClickArea> ("logo").onClick();
     EXPECT_TRUE (about.isVisible());
     EXPECT_EQ (focusedID(), "logo");

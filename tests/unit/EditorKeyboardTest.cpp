@@ -305,6 +305,15 @@ TEST_F (EditorKeyboard, KeysStepAKnobOrSliderInOneGestureEachAndTheHandlerFollow
     EXPECT_TRUE (press (juce::KeyPress::endKey));
     EXPECT_EQ (dryWet.gestures, 0);
 
+    // A screen reader setting the value, as a number or as text, is one gesture as well.
+    ParameterWatch gain (*processor.apvts.getParameter (ID::inputGain));
+    handler (ID::inputGain).getValueInterface()->setValue (-3.0);
+    handler (ID::inputGain).getValueInterface()->setValueAsString ("-12 dB");
+    EXPECT_EQ (realValue (ID::inputGain), -12.0f);
+    EXPECT_EQ (gain.gestures, 4);
+    EXPECT_EQ (gain.values.size(), 2u);
+    EXPECT_TRUE (gain.allChangesInsideGestures());
+
     // Keys a knob has no use for go on to the host: letters, and arrows with Ctrl or Alt.
     EXPECT_FALSE (press ('a'));
     EXPECT_FALSE (press (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier));

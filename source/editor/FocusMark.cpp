@@ -46,9 +46,15 @@ void FocusMark::addControl (juce::Component& control)
     control.addKeyListener (&keyPresses);
 }
 
-bool FocusMark::KeyPresses::keyPressed (const juce::KeyPress&, juce::Component*)
+bool FocusMark::KeyPresses::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    mark.setKeyboardInUse (true);
+    // Tab moves the focus, which moves the mark: marking the control it leaves would only cost
+    // a repaint of that control.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        mark.keyboardInUse = true;
+    else
+        mark.setKeyboardInUse (true);
+
     // Only listening: the key goes on to the control, the editor and the host.
     return false;
 }

@@ -1,5 +1,6 @@
 #include "support/EditorTestSupport.h"
 #include "support/HeadlessWindow.h"
+#include "support/PartialRepaint.h"
 #include "support/ParameterWatch.h"
 
 #include <vector>
@@ -519,6 +520,54 @@ TEST_P (EditorFocusMark, MouseClicksNeverTakeTheKeyboardFocus)
         window->click (point * scale);
         EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr) << point.toString();
     }
+}
+
+TEST_P (EditorFocusMark, RepaintsOnlyWhereItWasAndIsAndNothingWhileItStands)
+{
+    open (GetParam());
+    const auto scale = (float) GetParam() / 640.0f;
+    // The mark, and the control itself, which the framework repaints when it gains or loses focus.
+    const auto repaintArea = [&] (const char* id)
+    {
+        const auto area = FocusMark::areaAround (child (id)).getUnion (child (id).getBounds());
+        return (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1);
+    };
+    // Where the mark draws, with a margin inside its repaint area.
+    const auto markPixels = [&] (const char* id)
+    {
+        return (FocusMark::areaAround (child (id)).toFloat() * scale).getSmallestIntegerContainer().reduced (2);
+    };
+    const auto expectRepaintWithin = [&] (juce::Rectangle<int> allowed, juce::Rectangle<int> marks, PartialRepaint& screen)
+    {
+        EXPECT_FALSE (screen.getPending().isEmpty());
+
+        for (const auto& area : screen.getPending())
+            EXPECT_TRUE (allowed.contains (area)) << area.toString() << " outside " << allowed.toString();
+
+        // The window then shows the mark where it is, and none where it was.
+        screen.paintFrame();
+        EXPECT_TRUE (differences (screen.getScreen().getClippedImage (marks), screen.paintAll().getClippedImage (marks)).isEmpty());
+    };
+
+    PartialRepaint screen (*window);
+    tick (300);   // the meters, icons and mix settle
+    screen.paintFrame();
+
+    child (ID::haunt).grabKeyboardFocus();
+    screen.paintFrame();
+
+    press (juce::KeyPress::tabKey);
+    expectRepaintWithin (repaintArea (ID::haunt).getUnion (repaintArea (ID::whisper)), markPixels (ID::whisper), screen);
+
+    tick (10);
+    EXPECT_EQ (screen.pendingPixels(), 0);
+
+    press (juce::KeyPress::tabKey);
+    expectRepaintWithin (repaintArea (ID::whisper).getUnion (repaintArea (ID::seance)),
+                         markPixels (ID::whisper).getUnion (markPixels (ID::seance)), screen);
+
+    window->click ({ 300.0f * scale, 100.0f * scale });
+    expectRepaintWithin (repaintArea (ID::seance), markPixels (ID::seance), screen);
 }
 
 INSTANTIATE_TEST_SUITE_P (Widths, EditorFocusMark, ::testing::Values (640, 1280));

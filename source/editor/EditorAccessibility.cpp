@@ -92,6 +92,8 @@ void HollowmereEditor::setUpKeyboardAndScreenReaders()
     logoArea.helpText = [] { return juce::String ("Shows the version, the credits and the maker's web link"); };
     logoArea.onPress = [this] { aboutOverlay.open (true); };
 
+    setTitle ("Hollowmere");
+
     // A click, or the host activating the window, focuses the window as a whole, never a
     // control: the keys other than Tab stay the host's until Tab brings the focus to a control.
     // From there Tab goes round the controls without leaving the window.

@@ -163,6 +163,8 @@ TEST_F (EditorKeyboard, EveryControlHasItsRoleTitleValueHelpAndActions)
 TEST_F (EditorKeyboard, TheDisplaysAreTitledReadOnlyPicturesAndTheMetersSpeakTheOutputLevel)
 {
     open();
+    ASSERT_NE (editor->getAccessibilityHandler(), nullptr);
+    EXPECT_EQ (editor->getAccessibilityHandler()->getTitle(), "Hollowmere");
 
     for (const auto* id : { "spectrum", "meters" })
     {

@@ -1,5 +1,7 @@
 #include "AboutOverlay.h"
 
+#include <utility>
+
 namespace
 {
     constexpr float panelWidth = 320.0f;
@@ -28,6 +30,63 @@ AboutOverlay::AboutOverlay (juce::Image logoImage)
     : logo (std::move (logoImage))
 {
     setInterceptsMouseClicks (true, true);
+    setTitle ("About Hollowmere");
+    setDescription (textLines().joinIntoString (", "));
+    setWantsKeyboardFocus (true);
+    // Opened by a click it leaves the keyboard where it was, with the host.
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+juce::StringArray AboutOverlay::textLines()
+{
+    return { "Hollowmere", "spectral freeze & morph", "Designed and built by", "Brackenfold", linkText };
+}
+
+void AboutOverlay::open (bool takeFocus)
+{
+    setVisible (true);
+    toFront (false);
+
+    if (! takeFocus)
+        return;
+
+    focusBeforeOpening = juce::Component::getCurrentlyFocusedComponent();
+    tookFocus = true;
+    grabKeyboardFocus();
+}
+
+void AboutOverlay::close()
+{
+    setVisible (false);
+
+    if (! std::exchange (tookFocus, false))
+        return;
+
+    if (auto* previous = focusBeforeOpening.getComponent(); previous != nullptr && previous->isShowing())
+        previous->grabKeyboardFocus();
+
+    focusBeforeOpening = nullptr;
+}
+
+bool AboutOverlay::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::escapeKey || code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
+    {
+        close();
+        return true;
+    }
+
+    // While the panel is open the keyboard stays in it: Tab has nowhere else to go.
+    return code == juce::KeyPress::tabKey;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> AboutOverlay::createAccessibilityHandler()
+{
+    juce::AccessibilityActions actions;
+    actions.addAction (juce::AccessibilityActionType::press, [this] { close(); });
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow, std::move (actions));
 }
 
 juce::URL AboutOverlay::makerAddress()
@@ -97,5 +156,5 @@ void AboutOverlay::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    setVisible (false);
+    close();
 }

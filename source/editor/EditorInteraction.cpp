@@ -83,15 +83,18 @@ void HollowmereEditor::mouseDown (const juce::MouseEvent& e)
     // The source choice is the editor's own from here on: only a change in the presence of a
     // sidechain (the refresh timer) overrides it again.
     if (layout.sidechainLamp.contains (point) || layout.sidechainCaption.contains (point))
-    {
-        const auto enabled = ! meterStrip.isSidechainSelected();
-        setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::source), enabled ? 1.0f : 0.0f);
-        setSidechainEnabled (enabled);
-    }
+        toggleSidechain();
 
     for (size_t i = 0; i < layout.clipLamps.size(); ++i)
         if (layout.clipLamps[i].contains (point))
             meterStrip.clearClip (i);
+}
+
+void HollowmereEditor::toggleSidechain()
+{
+    const auto enabled = ! meterStrip.isSidechainSelected();
+    setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::source), enabled ? 1.0f : 0.0f);
+    setSidechainEnabled (enabled);
 }
 
 void HollowmereEditor::mouseDrag (const juce::MouseEvent&)

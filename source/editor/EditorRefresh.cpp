@@ -37,8 +37,12 @@ void HollowmereEditor::timerCallback()
 
 void HollowmereEditor::setSidechainEnabled (bool enabled)
 {
+    const auto changed = enabled != meterStrip.isSidechainSelected();
     meterStrip.setSidechainSelected (enabled);
     scGainSlider.setVisible (enabled);
+
+    if (changed)
+        sidechainSwitch.announceValueChange();
 }
 
 void HollowmereEditor::followSidechain (bool sidechainActive)
@@ -58,10 +62,18 @@ void HollowmereEditor::updateWobbleControls()
     const auto freezeOn = realValue (processorRef, ParameterIDs::seance) > 0.0f;
     const auto freeMode = realValue (processorRef, ParameterIDs::wobbleMode) > 0.5f;
 
+    // The two rate knobs share one place: the keyboard focus stays on that place when they swap.
+    const auto rateFocused = releaseKnob.hasKeyboardFocus (true) || wobbleFreeKnob.hasKeyboardFocus (true);
+
     releaseKnob.setEnabled (freezeOn && ! freeMode);
     releaseKnob.setVisible (! freeMode);
     wobbleFreeKnob.setEnabled (freezeOn && freeMode);
     wobbleFreeKnob.setVisible (freeMode);
+
+    auto& rateKnob = freeMode ? wobbleFreeKnob : releaseKnob;
+
+    if (rateFocused && rateKnob.isEnabled() && ! rateKnob.hasKeyboardFocus (true))
+        rateKnob.grabKeyboardFocus();
 
     for (auto* button : { static_cast<juce::Component*> (&shapeButton), static_cast<juce::Component*> (&syncFreeButton) })
     {
@@ -83,6 +95,16 @@ void HollowmereEditor::updateWobbleControls()
 
     if (look != drawnButtonLook)
     {
+        // Screen readers hear of a new shape or mode, whether a press or the host changed it.
+        if (look[1] != drawnButtonLook[1])
+            shapeButton.announceValueChange();
+
+        if (look[2] != drawnButtonLook[2])
+            syncFreeButton.announceValueChange();
+
+        // The wave button is drawn, and takes a press, only while the wobble runs.
+        shapeButton.setWantsKeyboardFocus (look[0] >= 1);
+
         drawnButtonLook = look;
         shapeButton.repaint();
         syncFreeButton.repaint();

@@ -25,6 +25,34 @@ MeterStrip::MeterStrip (const juce::Slider& inputGain, const juce::Slider& sidec
     : gainSliders { &inputGain, &sidechainGain, &outputGain }
 {
     setInterceptsMouseClicks (false, false);
+    setTitle ("Level meters");
+    setDescription ("Input, sidechain and output levels; the value is the output's");
+}
+
+juce::String MeterStrip::outputLevelText() const
+{
+    const auto level = outputLevel();
+
+    if (LevelMeters::meterPosition (level) <= 0.0f)
+        return "below -60 dBFS";
+
+    return juce::String (20.0f * std::log10 (level), 1) + " dBFS";
+}
+
+std::unique_ptr<juce::AccessibilityHandler> MeterStrip::createAccessibilityHandler()
+{
+    // Read when asked, never announced: the level changes on every tick.
+    struct OutputLevel final : juce::AccessibilityTextValueInterface
+    {
+        explicit OutputLevel (const MeterStrip& m) : meters (m) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return meters.outputLevelText(); }
+        void setValueAsString (const juce::String&) override {}
+        const MeterStrip& meters;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image, juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<OutputLevel> (*this) });
 }
 
 void MeterStrip::setLayout (const std::array<juce::Rectangle<int>, numMeters>& meters, juce::Rectangle<int> lamp)

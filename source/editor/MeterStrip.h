@@ -54,9 +54,16 @@ public:
         selected. */
     float getLampPhase() const noexcept { return lampPhase; }
 
+    /** The output level as screen readers speak it: "-12.3 dBFS", or "below -60 dBFS" where the
+        meters show no bar. */
+    juce::String outputLevelText() const;
+
     void paint (juce::Graphics& g) override;
 
 private:
+    /** For screen readers, a read-only picture whose value is the output level. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     /** What one meter shows, without its label; the meter is repainted when this changes. The
         label changes only with the dimming, and `setSidechainSelected` repaints it. */
     struct RowPicture

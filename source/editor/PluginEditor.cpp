@@ -43,11 +43,8 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
     addAndMakeVisible (spectrumView);
     addAndMakeVisible (iconPanel);
 
-    logoArea.onClick = [this]
-    {
-        aboutOverlay.setVisible (true);
-        aboutOverlay.toFront (false);
-    };
+    // A click shows the about panel and leaves the keyboard focus where it is.
+    logoArea.onClick = [this] { aboutOverlay.open (false); };
     logoArea.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (logoArea);
 
@@ -150,6 +147,11 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
 
     startTimer (refreshIntervalMs);
 
+    // Over the lamp and its caption, for the keyboard only: the mouse passes through to the editor.
+    sidechainSwitch.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (sidechainSwitch);
+    addAndMakeVisible (focusMark);
+
     aboutOverlay.setVisible (false);
     addChildComponent (aboutOverlay);
 
@@ -169,11 +171,13 @@ HollowmereEditor::HollowmereEditor (HollowmereProcessor& p)
         { &aboutOverlay, "about" }, { &hauntLabel, "hauntCaption" }, { &whisperLabel, "whisperCaption" },
         { &freezeLabel, "freezeCaption" }, { &blurLabel, "blurCaption" }, { &driveLabel, "driveCaption" },
         { &helpLabel, "help" }, { &shapeButton, ParameterIDs::wobbleShape }, { &syncFreeButton, ParameterIDs::wobbleMode },
-        { resizeCorner.get(), "resizeCorner" }
+        { &sidechainSwitch, ParameterIDs::source }, { &focusMark, "focusMark" }, { resizeCorner.get(), "resizeCorner" }
     };
 
     for (const auto& [child, id] : childIDs)
         child->setComponentID (id);
+
+    setUpKeyboardAndScreenReaders();
 
     // The host may resize the window; the corner above replaces the framework's own resizer.
     setResizable (true, false);
@@ -259,7 +263,7 @@ void HollowmereEditor::resized()
     aboutOverlay.setBounds (0, 0, canvasWidth, canvasHeight);
 
     for (auto* layer : { static_cast<juce::Component*> (&meterStrip), static_cast<juce::Component*> (&spectrumView),
-                         static_cast<juce::Component*> (&iconPanel) })
+                         static_cast<juce::Component*> (&iconPanel), static_cast<juce::Component*> (&focusMark) })
         layer->setBounds (0, 0, canvasWidth, canvasHeight);
 
     if (logoImage.isValid())
@@ -284,6 +288,8 @@ void HollowmereEditor::resized()
     layout.sidechainLamp = { 492, 176, 8, 8 };
     layout.sidechainCaption = { 490, 173, 28, 14 };
     layout.sidechainRow = { 490, 173, 122, 14 };
+    // The caption's rectangle holds the lamp too.
+    sidechainSwitch.setBounds (layout.sidechainCaption);
     scGainSlider.setVisible (meterStrip.isSidechainSelected());
     meterStrip.setLayout (layout.meters, layout.sidechainLamp);
 

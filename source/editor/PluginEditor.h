@@ -1,10 +1,13 @@
 #pragma once
 
 #include "AboutOverlay.h"
+#include "FocusMark.h"
 #include "IconPanel.h"
+#include "KeyboardButton.h"
 #include "MeterStrip.h"
 #include "NimbreLookAndFeel.h"
 #include "NimbreReleaseLookAndFeel.h"
+#include "ParameterSlider.h"
 #include "SpectrumView.h"
 
 #include "engine/EngineConstants.h"
@@ -32,8 +35,12 @@ class HollowmereProcessor;
     rendered once per size, and the wobble trail over the children. One 33 ms timer steps every
     animation and hands each layer its feeds; when nothing moves, nothing is repainted.
 
-    Member order matters for destruction: each attachment is declared after its slider, and the
-    look-and-feels before the knobs that use them.
+    Every control works from the keyboard and speaks to screen readers (EditorAccessibility.cpp):
+    Tab visits them in reading order, and a focus mark (`FocusMark`) shows which has the keyboard
+    while the keyboard is in use.
+
+    Member order matters for destruction: each attachment is declared after its slider, the
+    look-and-feels before the knobs that use them, and the focus mark after every control.
 */
 class HollowmereEditor final : public juce::AudioProcessorEditor,
                                private juce::Timer
@@ -52,6 +59,10 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    /** With the window itself focused, Tab and Shift+Tab enter the controls; every other key
+        goes on to the host. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Keeps the window within `usableArea` (a screen's area without its task bars), at the
         fixed aspect ratio; a window already larger shrinks to fit. Called whenever the editor
@@ -94,11 +105,12 @@ public:
         alpha. Gives an invalid image when the data does not decode. */
     static juce::Image makeTintedIcon (juce::Colour colour, const void* data, int size);
 
-    /** Transparent click target over the logo. */
-    class LogoClickArea : public juce::Component
+    /** Transparent click target over the logo; for the keyboard, the button that opens the
+        about panel. */
+    class LogoClickArea : public KeyboardButton
     {
     public:
-        LogoClickArea() = default;
+        LogoClickArea() : KeyboardButton (juce::AccessibilityRole::button) {}
         ~LogoClickArea() override = default;
 
         void mouseUp (const juce::MouseEvent& e) override;
@@ -111,10 +123,10 @@ public:
     };
 
     /** The wave button on the wobble-rate knob; it cycles the wobble shape. */
-    class WobbleShapeButton : public juce::Component
+    class WobbleShapeButton : public KeyboardButton
     {
     public:
-        explicit WobbleShapeButton (HollowmereProcessor& p) : processorRef (p) {}
+        explicit WobbleShapeButton (HollowmereProcessor& p);
         ~WobbleShapeButton() override = default;
 
         void mouseEnter (const juce::MouseEvent& e) override;
@@ -128,9 +140,15 @@ public:
         /** The editor's help line; not owned, null until the editor sets it. */
         juce::Label* helpLabel = nullptr;
 
+        /** The help text naming the current shape. */
+        juce::String currentHelpText() const;
+
     private:
         /** Names the current shape on the help line, while the wobble runs. */
         void showHelp();
+
+        /** Steps the shape on, 0 -> 1 -> 2 -> 0, while the wobble runs. */
+        void cycleShape();
 
         HollowmereProcessor& processorRef;
 
@@ -138,10 +156,10 @@ public:
     };
 
     /** The padlock on the wobble-rate knob; it switches the wobble between sync and free. */
-    class WobbleSyncFreeButton : public juce::Component
+    class WobbleSyncFreeButton : public KeyboardButton
     {
     public:
-        explicit WobbleSyncFreeButton (HollowmereProcessor& p) : processorRef (p) {}
+        explicit WobbleSyncFreeButton (HollowmereProcessor& p);
         ~WobbleSyncFreeButton() override = default;
 
         void mouseEnter (const juce::MouseEvent& e) override;
@@ -152,9 +170,15 @@ public:
         /** The editor's help line; not owned, null until the editor sets it. */
         juce::Label* helpLabel = nullptr;
 
+        /** The help text describing the current mode. */
+        juce::String currentHelpText() const;
+
     private:
         /** Describes the current mode on the help line. */
         void showHelp();
+
+        /** Switches between sync and free. */
+        void switchMode();
 
         HollowmereProcessor& processorRef;
 
@@ -182,6 +206,13 @@ private:
     void advanceTrail (float wobbleDisplay);
     void setSidechainEnabled (bool enabled);
 
+    /** The sidechain switch: flips the source between the input and the sidechain, as one
+        change gesture. */
+    void toggleSidechain();
+
+    /** Titles, descriptions, values, the Tab order and the focus mark of every control. */
+    void setUpKeyboardAndScreenReaders();
+
     TrailPicture trailPicture() const;
 
     /** Where the wobble trail draws `picture` around the Freeze dial, in pixels. */
@@ -202,14 +233,14 @@ private:
 
     AboutOverlay aboutOverlay;
 
-    juce::Slider seanceKnob;
-    juce::Slider releaseKnob;
-    juce::Slider wobbleFreeKnob;
-    juce::Slider hauntKnob;
-    juce::Slider driftKnob;
-    juce::Slider warpKnob;
-    juce::Slider whisperKnob;
-    juce::Slider dryWetKnob;
+    ParameterSlider seanceKnob;
+    ParameterSlider releaseKnob;
+    ParameterSlider wobbleFreeKnob;
+    ParameterSlider hauntKnob;
+    ParameterSlider driftKnob;
+    ParameterSlider warpKnob;
+    ParameterSlider whisperKnob;
+    ParameterSlider dryWetKnob;
 
     juce::Label hauntLabel { {}, "Haunt" };
     juce::Label whisperLabel { {}, "Whisper" };
@@ -223,9 +254,9 @@ private:
     bool lastSidechainActive = false;
 
     /** Invisible sliders over the meters; the meters under them are drawn by `meterStrip`. */
-    juce::Slider inputGainSlider;
-    juce::Slider scGainSlider;
-    juce::Slider outputGainSlider;
+    ParameterSlider inputGainSlider;
+    ParameterSlider scGainSlider;
+    ParameterSlider outputGainSlider;
 
     std::array<std::unique_ptr<SliderAttachment>, 3> gainAttachments;
 
@@ -258,6 +289,12 @@ private:
 
     WobbleShapeButton shapeButton;
     WobbleSyncFreeButton syncFreeButton;
+
+    /** The sidechain lamp and its caption for the keyboard and screen readers. It draws nothing
+        and takes no clicks: the meters draw the lamp, and the editor takes its clicks. */
+    KeyboardButton sidechainSwitch { juce::AccessibilityRole::toggleButton };
+
+    FocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowmereEditor)
 };

@@ -18,6 +18,13 @@ namespace
 SpectrumView::SpectrumView()
 {
     setInterceptsMouseClicks (false, false);
+    setTitle ("Spectrum");
+    setDescription ("Live spectrum above the line, nimbre spectrum below, and the haunted output");
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SpectrumView::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image);
 }
 
 void SpectrumView::setDisplayBounds (juce::Rectangle<int> bounds)

@@ -48,6 +48,9 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** For screen readers, a picture with a title and a short description. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     static bool samePicture (const Picture& a, const Picture& b) noexcept;
 
     /** Where the strip paints its fill and outline, on the canvas. */

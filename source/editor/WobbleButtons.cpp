@@ -28,9 +28,27 @@ const std::array<const char*, 3> HollowmereEditor::WobbleShapeButton::shapeNames
     "Triangle (2-way)", "Saw forward", "Saw backward"
 };
 
+// For the keyboard and screen readers both buttons are choices that a press steps on.
+HollowmereEditor::WobbleSyncFreeButton::WobbleSyncFreeButton (HollowmereProcessor& p)
+    : KeyboardButton (juce::AccessibilityRole::comboBox), processorRef (p)
+{
+    onPress = [this] { switchMode(); };
+}
+
+HollowmereEditor::WobbleShapeButton::WobbleShapeButton (HollowmereProcessor& p)
+    : KeyboardButton (juce::AccessibilityRole::comboBox), processorRef (p)
+{
+    onPress = [this] { cycleShape(); };
+}
+
 void HollowmereEditor::WobbleSyncFreeButton::mouseEnter (const juce::MouseEvent&)
 {
     showHelp();
+}
+
+juce::String HollowmereEditor::WobbleSyncFreeButton::currentHelpText() const
+{
+    return HelpTexts::toString (isFreeMode (processorRef) ? HelpTexts::wobbleFree : HelpTexts::wobbleSync);
 }
 
 void HollowmereEditor::WobbleSyncFreeButton::showHelp()
@@ -38,8 +56,7 @@ void HollowmereEditor::WobbleSyncFreeButton::showHelp()
     if (helpLabel == nullptr)
         return;
 
-    helpLabel->setText (HelpTexts::toString (isFreeMode (processorRef) ? HelpTexts::wobbleFree : HelpTexts::wobbleSync),
-                        juce::dontSendNotification);
+    helpLabel->setText (currentHelpText(), juce::dontSendNotification);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -52,11 +69,16 @@ void HollowmereEditor::WobbleSyncFreeButton::mouseExit (const juce::MouseEvent&)
 void HollowmereEditor::WobbleSyncFreeButton::mouseDown (const juce::MouseEvent&)
 {
     // Works whatever the wobble rate; the editor lets the button take clicks only while Freeze is on.
-    setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::wobbleMode), isFreeMode (processorRef) ? 0.0f : 1.0f);
-    repaint();
+    switchMode();
 
     // The pointer is still over the button: its text now describes the new mode.
     showHelp();
+}
+
+void HollowmereEditor::WobbleSyncFreeButton::switchMode()
+{
+    setParameterByClick (*processorRef.apvts.getParameter (ParameterIDs::wobbleMode), isFreeMode (processorRef) ? 0.0f : 1.0f);
+    repaint();
 }
 
 void HollowmereEditor::WobbleSyncFreeButton::paint (juce::Graphics& g)
@@ -99,15 +121,18 @@ void HollowmereEditor::WobbleShapeButton::mouseEnter (const juce::MouseEvent&)
     showHelp();
 }
 
+juce::String HollowmereEditor::WobbleShapeButton::currentHelpText() const
+{
+    return HelpTexts::toString (HelpTexts::shapePrefix) + shapeNames[(size_t) shapeIndex (processorRef)]
+           + HelpTexts::toString (HelpTexts::shapeSuffix);
+}
+
 void HollowmereEditor::WobbleShapeButton::showHelp()
 {
     if (roundedValue (processorRef, ParameterIDs::release) < 1 || helpLabel == nullptr)
         return;
 
-    helpLabel->setText (HelpTexts::toString (HelpTexts::shapePrefix)
-                            + shapeNames[(size_t) shapeIndex (processorRef)]
-                            + HelpTexts::toString (HelpTexts::shapeSuffix),
-                        juce::dontSendNotification);
+    helpLabel->setText (currentHelpText(), juce::dontSendNotification);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -119,6 +144,14 @@ void HollowmereEditor::WobbleShapeButton::mouseExit (const juce::MouseEvent&)
 
 void HollowmereEditor::WobbleShapeButton::mouseDown (const juce::MouseEvent&)
 {
+    cycleShape();
+
+    // The pointer is still over the button: its text now names the new shape.
+    showHelp();
+}
+
+void HollowmereEditor::WobbleShapeButton::cycleShape()
+{
     // Inert, like its drawing, while the wobble rate stands on its first step.
     if (roundedValue (processorRef, ParameterIDs::release) < 1)
         return;
@@ -128,9 +161,6 @@ void HollowmereEditor::WobbleShapeButton::mouseDown (const juce::MouseEvent&)
     auto* parameter = processorRef.apvts.getParameter (ParameterIDs::wobbleShape);
     setParameterByClick (*parameter, parameter->convertTo0to1 ((float) next));
     repaint();
-
-    // The pointer is still over the button: its text now names the new shape.
-    showHelp();
 }
 
 void HollowmereEditor::WobbleShapeButton::paint (juce::Graphics& g)

@@ -1,4 +1,5 @@
 #include "support/EditorTestSupport.h"
+#include "support/ParameterWatch.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,37 +12,6 @@ namespace
     const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 
     juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
-    /** Records what a parameter tells its listeners (the host is told the same way). */
-    struct ParameterWatch final : juce::AudioProcessorParameter::Listener
-    {
-        explicit ParameterWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~ParameterWatch() override { parameter.removeListener (this); }
-
-        void parameterValueChanged (int, float newValue) override
-        {
-            values.push_back (newValue);
-            insideGesture.push_back (gestureOpen);
-        }
-
-        void parameterGestureChanged (int, bool starting) override
-        {
-            ++gestures;
-            gestureOpen = starting;
-        }
-
-        /** Every change so far was made inside a begin/end gesture, and every gesture ended. */
-        bool allChangesInsideGestures() const
-        {
-            return ! gestureOpen && std::find (insideGesture.begin(), insideGesture.end(), false) == insideGesture.end();
-        }
-
-        juce::AudioProcessorParameter& parameter;
-        std::vector<float> values;
-        std::vector<bool> insideGesture;
-        int gestures = 0;
-        bool gestureOpen = false;
-    };
 
     /**
         Sends mouse events the way the framework routes them: to the component under the pointer

@@ -22,6 +22,7 @@ namespace
         { "meters", { 0, 0, 640, 540 } },
         { "spectrum", { 0, 0, 640, 540 } },
         { "icons", { 0, 0, 640, 540 } },
+        { "focusMark", { 0, 0, 640, 540 } },
         { ParameterIDs::inputGain, { 518, 155, 78, 14 } },
         { ParameterIDs::scGain, { 518, 173, 78, 14 } },
         { ParameterIDs::outputGain, { 518, 191, 78, 14 } },
@@ -41,6 +42,7 @@ namespace
         { "blurCaption", { 380, 256, 108, 14 } },
         { "driveCaption", { 496, 256, 112, 14 } },
         { "help", { 20, 516, 600, 20 } },
+        { ParameterIDs::source, { 490, 173, 28, 14 } },
     };
 
     struct WindowSize
@@ -172,8 +174,8 @@ TEST_F (EditorTest, ChildrenStackWithTheAboutPanelOverTheControlsAndTheCornerOnT
         "meters", "spectrum", "icons", "logo", ID::seance, ID::haunt, ID::drift, ID::warp, ID::whisper,
         ID::release, ID::wobbleFreeMs, ID::dryWet, "hauntCaption", "whisperCaption",
         "freezeCaption", "blurCaption", "driveCaption", "help", ID::wobbleShape,
-        ID::wobbleMode, ID::inputGain, ID::scGain, ID::outputGain,
-        "about", "resizeCorner"
+        ID::wobbleMode, ID::inputGain, ID::scGain, ID::outputGain, ID::source,
+        "focusMark", "about", "resizeCorner"
     };
 
     const auto& children = editor->getChildren();

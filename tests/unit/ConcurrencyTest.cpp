@@ -46,7 +46,46 @@ TEST (Concurrency, MessageThreadWorkWhileAnotherThreadProcesses)
         editor.reset();
     }
 
-    juce::MemoryBlock last;
+    // Frozen on what the audio thread recorded, the block now carries that sound as well; an
+    // instance never prepared holds none, and saves the parameters alone again.
+    juce::MemoryBlock last, parametersOnly;
     processor.getStateInformation (last);
-    EXPECT_EQ (last, moved);
+    HollowmereProcessor unprepared;
+    unprepared.setStateInformation (last.getData(), (int) last.getSize());
+    unprepared.getStateInformation (parametersOnly);
+    EXPECT_GT (last.getSize(), moved.getSize());
+    EXPECT_EQ (parametersOnly, moved);
+}
+
+// A frozen sound saved, restored and rebuilt while the audio thread records, freezes and thaws.
+TEST (Concurrency, HeldSoundsSavedAndRestoredWhileAnotherThreadProcesses)
+{
+    HollowmereProcessor processor;
+    auto* seance = processor.apvts.getParameter (ParameterIDs::seance);
+    juce::MemoryBlock held;
+
+    {
+        hollowmere::test::AudioThread audio (processor, 128);
+        audio.waitForBlocks (200);
+        seance->setValueNotifyingHost (0.5f);
+        audio.waitForBlocks (8);
+        processor.getStateInformation (held);
+
+        for (int round = 0; round < 60; ++round)
+        {
+            seance->setValueNotifyingHost (round % 3 == 0 ? 0.0f : 0.5f);
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+
+            if (round % 4 == 0)
+                processor.setStateInformation (held.getData(), (int) held.getSize());
+
+            audio.waitForBlocks (1);
+        }
+
+        audio.waitForBlocks (4);
+        EXPECT_EQ (audio.badSamples(), 0);
+    }
+
+    EXPECT_GT (held.getSize(), 2u * 4u * (size_t) SourceRecording::samplesForRows (2));
 }

@@ -44,29 +44,16 @@ namespace
         return sound;
     }
 
-    /**
-        How far each partial of the chord stands out of the noise in the last three seconds of
-        `output`, left channel: its level over the mean power of the noise from 3 % to 8 % either
-        side of it (twenty points), in dB.
-    */
+    /** How far each partial of the chord stands out of the noise in the last three seconds of
+        `output`, left channel, in dB. */
     std::array<double, 3> partialsOverNoise (const juce::AudioBuffer<float>& output)
     {
         const auto length = (int) (3.0 * rate);
-        const auto from = output.getNumSamples() - length;
-        const auto* x = output.getReadPointer (0);
-        const auto levelAt = [&] (double f) { return SignalMeasures::toneLevelDb (x, from, length, f, rate); };
         std::array<double, 3> result {};
 
         for (size_t k = 0; k < chord.size(); ++k)
-        {
-            double noisePower = 0.0;
-
-            for (int i = 0; i < 10; ++i)
-                for (const auto side : { -1.0, 1.0 })
-                    noisePower += std::pow (10.0, levelAt (chord[k] * (1.0 + side * (0.03 + 0.005 * i))) / 10.0) / 20.0;
-
-            result[k] = levelAt (chord[k]) - 10.0 * std::log10 (noisePower);
-        }
+            result[k] = SignalMeasures::toneOverNoiseDb (output.getReadPointer (0), output.getNumSamples() - length,
+                                                         length, chord[k], rate);
 
         return result;
     }

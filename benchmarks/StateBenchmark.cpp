@@ -122,8 +122,31 @@ namespace
         for (auto _ : state)
             source.processor.setStateInformation (block.getData(), (int) block.getSize());
     }
+
+    /** A 16 MiB block whose held sound claims a full ring of samples but holds far more text. */
+    void RestoreHugeHeldSound (benchmark::State& state)
+    {
+        FrozenInstance target (2, 44100.0);
+        juce::MemoryOutputStream text;
+        text << "<Parameters><HeldSound version=\"1\" sampleRate=\"44100\" rows=\"512\"><Channel samples=\"";
+
+        while (text.getDataSize() < (16u << 20) - 64)
+            text << "AAAA";
+
+        text << "\"/></HeldSound></Parameters>";
+
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) text.getDataSize());
+        block.write (text.getData(), text.getDataSize());
+        block.writeByte (0);
+
+        for (auto _ : state)
+            target.processor.setStateInformation (block.getData(), (int) block.getDataSize());
+    }
 }
 
+BENCHMARK (RestoreHugeHeldSound)->Unit (benchmark::kMillisecond);
 BENCHMARK (SaveNotFrozen)->Args ({ 2, 44100 })->Unit (benchmark::kMillisecond);
 BENCHMARK (SaveFirst)->ArgsProduct ({ { 1, 2 }, { 44100, 96000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (SaveCached)->ArgsProduct ({ { 1, 2 }, { 44100, 96000 } })->Unit (benchmark::kMillisecond);

@@ -35,6 +35,8 @@ function(hollowmere_add_host_juce_library)
     target_compile_definitions(hollowmere_host_juce PUBLIC
         ${HOLLOWMERE_JUCE_DEFINITIONS}
         JUCE_PLUGINHOST_VST3=1
+        # LV2 hosting (with the framework's own lilv) lets the tests load the LV2 bundle as a host.
+        $<$<NOT:$<PLATFORM_ID:Windows>>:JUCE_PLUGINHOST_LV2=1>
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)

@@ -55,6 +55,9 @@ public:
     /** The offered history the audio thread has not taken; only while no audio runs. */
     std::unique_ptr<RestoredHistory> withdraw();
 
+    /** The history on offer, taken or not; it stays valid until the next call of this side. */
+    const RestoredHistory* peekOffered() const noexcept { return offered.load (std::memory_order_acquire); }
+
     /** Audio thread: the history on offer, now its own to install, or null. Mark it installed. */
     RestoredHistory* take() noexcept { return offered.exchange (nullptr, std::memory_order_acq_rel); }
 

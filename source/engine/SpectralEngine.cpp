@@ -62,20 +62,36 @@ void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const B
 bool SpectralEngine::readHeldMaterial (HeldMaterial& material, std::vector<std::uint32_t>& versions) const
 {
     const juce::ScopedLock lock (messageLock);
+    versions.clear();
+
+    // A restored sound not yet built or installed is what the instance holds: a host may save
+    // the state again before it ever plays.
+    const auto* pending = awaitingPrepare != nullptr ? awaitingPrepare.get()
+                        : handover.peekOffered() != nullptr ? &handover.peekOffered()->material
+                                                            : nullptr;
+
+    if (pending != nullptr)
+    {
+        material = *pending;
+        versions = getHeldMaterialVersions();
+        return true;
+    }
 
     material.sampleRate = preparedSampleRate;
     material.channels.resize (channels.size());
-    versions.resize (channels.size());
 
     for (size_t c = 0; c < channels.size(); ++c)
     {
-        if (channels[c].recording == nullptr || ! channels[c].recording->read (material.channels[c], versions[c]))
+        versions.emplace_back();
+
+        if (channels[c].recording == nullptr || ! channels[c].recording->read (material.channels[c], versions.back()))
             return false;
 
         if (material.channels[c].size() != material.channels.front().size())
             return false;
     }
 
+    versions.push_back (restoreCount);
     material.rows = channels.empty() ? 0 : channels.front().recording->getRows();
     return ! channels.empty()
         && material.channels.front().size() == (size_t) SourceRecording::samplesForRows (material.rows);
@@ -89,12 +105,14 @@ std::vector<std::uint32_t> SpectralEngine::getHeldMaterialVersions() const
     for (const auto& channel : channels)
         versions.push_back (channel.recording != nullptr ? channel.recording->getVersion() : 0u);
 
+    versions.push_back (restoreCount);
     return versions;
 }
 
 void SpectralEngine::restoreHeldMaterial (HeldMaterial material)
 {
     const juce::ScopedLock lock (messageLock);
+    ++restoreCount;
 
     if (channels.empty() || ! (preparedSampleRate > 0.0f))
     {

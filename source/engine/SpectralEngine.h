@@ -61,14 +61,15 @@ public:
                           const BlockSettings& settings) noexcept;
 
     /**
-        Message side, from any thread but the audio thread's: the samples of every channel's
-        retained rows, with the rate of the last prepare, and each channel's recording version
-        as read. False when a channel holds no row, the channels hold different numbers of rows,
-        or the audio thread kept changing them. Never waits for the audio thread.
+        Message side, from any thread but the audio thread's: the held sound, that is the samples
+        of every channel's retained rows with the rate of the last prepare, or a restored sound
+        still waiting for a prepare or for the audio thread; and the versions it was read at.
+        False when a channel holds no row, the channels hold different numbers of rows, or the
+        audio thread kept changing them. Never waits for the audio thread.
     */
     bool readHeldMaterial (HeldMaterial& material, std::vector<std::uint32_t>& versions) const;
 
-    /** Each channel's recording version now: equal to what readHeldMaterial() gave while nothing
+    /** The versions of the held sound now: equal to what readHeldMaterial() gave while nothing
         was recorded or restored since. */
     std::vector<std::uint32_t> getHeldMaterialVersions() const;
 
@@ -161,6 +162,7 @@ private:
     juce::CriticalSection messageLock;
     HistoryHandover handover;
     std::unique_ptr<HeldMaterial> awaitingPrepare;    // restored before the first prepare
+    std::uint32_t restoreCount = 0;                    // part of the held sound's versions
 
     BypassDelay bypassDelay;
     SpectralMorph morph;

@@ -58,7 +58,9 @@ namespace
         return result;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> loadInstance()
+    using Loader = std::unique_ptr<juce::AudioPluginInstance> (*)();
+
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3()
     {
         juce::String error;
         auto instance = HostedPlugin::load (HostedPlugin::builtBundle(), rate, block, error);
@@ -66,25 +68,54 @@ namespace
         return instance;
     }
 
-    void setText (juce::AudioPluginInstance& instance, const juce::String& id, const juce::String& text)
+   #if defined (HOLLOWMERE_LV2_BUNDLE) && JUCE_PLUGINHOST_LV2
+    /** The built LV2 bundle through the framework's LV2 hosting, which keeps state with lilv. */
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2()
     {
-        auto* parameter = HostedPlugin::findParameter (instance, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+        static juce::LV2PluginFormat format;
+        static const auto found = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (HOLLOWMERE_LV2_BUNDLE)
+                                                                                         .getParentDirectory().getFullPathName()),
+                                                                false, false);
+        EXPECT_TRUE (found.contains (HOLLOWMERE_LV2_URI)) << found.joinIntoString (", ");
+
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, HOLLOWMERE_LV2_URI);
+
+        if (descriptions.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*descriptions.getFirst(), rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+   #endif
+
+    /** Sets a parameter by its name, as the host shows it (the formats number them differently). */
+    void setText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter->setValueNotifyingHost (parameter->getValueForText (text));
+
+        ADD_FAILURE() << "no parameter named " << name;
     }
 }
 
-TEST (HostedHeldSound, AReopenedProjectHauntsNoiseTowardTheFrozenChordAsBefore)
+class HostedHeldSound : public ::testing::TestWithParam<std::pair<const char*, Loader>> {};
+
+TEST_P (HostedHeldSound, AReopenedProjectHauntsNoiseTowardTheFrozenChordAsBefore)
 {
+    const auto loadInstance = GetParam().second;
     const auto after = noise ((int) (5.0 * rate));
 
     // The session: a chord recorded, Freeze at haunt 0.9, noise after it; then the project is saved.
     auto original = loadInstance();
     ASSERT_NE (original, nullptr);
     original->prepareToPlay (rate, block);
-    setText (*original, "haunt", "0.9");
+    setText (*original, "Haunt", "0.9");
     HostedPlugin::process (*original, chordSound ((int) (1.5 * rate)), block);
-    setText (*original, "seance", "0.5");
+    setText (*original, "Freeze", "0.5");
     const auto played = partialsOverNoise (HostedPlugin::process (*original, after, block));
 
     juce::MemoryBlock project;
@@ -103,8 +134,8 @@ TEST (HostedHeldSound, AReopenedProjectHauntsNoiseTowardTheFrozenChordAsBefore)
     auto empty = loadInstance();
     ASSERT_NE (empty, nullptr);
     empty->prepareToPlay (rate, block);
-    setText (*empty, "haunt", "0.9");
-    setText (*empty, "seance", "0.5");
+    setText (*empty, "Haunt", "0.9");
+    setText (*empty, "Freeze", "0.5");
     const auto unhaunted = partialsOverNoise (HostedPlugin::process (*empty, after, block));
     empty->releaseResources();
 
@@ -118,3 +149,10 @@ TEST (HostedHeldSound, AReopenedProjectHauntsNoiseTowardTheFrozenChordAsBefore)
         EXPECT_LT (unhaunted[k], 3.0) << chord[k] << " Hz";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedHeldSound, ::testing::Values (
+    std::make_pair ("VST3", &loadVst3)
+   #if defined (HOLLOWMERE_LV2_BUNDLE) && JUCE_PLUGINHOST_LV2
+  , std::make_pair ("LV2", &loadLv2)
+   #endif
+    ), [] (const auto& info) { return std::string (info.param.first); });

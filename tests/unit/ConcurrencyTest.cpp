@@ -46,15 +46,15 @@ TEST (Concurrency, MessageThreadWorkWhileAnotherThreadProcesses)
         editor.reset();
     }
 
-    // Frozen on what the audio thread recorded, the block now carries that sound as well; an
-    // instance never prepared holds none, and saves the parameters alone again.
-    juce::MemoryBlock last, parametersOnly;
+    // Frozen on what the audio thread recorded, the block now carries that sound as well: its
+    // parameters are those of the block restored.
+    juce::MemoryBlock last;
     processor.getStateInformation (last);
-    HollowmereProcessor unprepared;
-    unprepared.setStateInformation (last.getData(), (int) last.getSize());
-    unprepared.getStateInformation (parametersOnly);
-    EXPECT_GT (last.getSize(), moved.getSize());
-    EXPECT_EQ (parametersOnly, moved);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (last.getData()) + 8, (int) last.getSize() - 9);
+    const auto withoutSound = text.upToFirstOccurrenceOf ("<HeldSound", false, false)
+                            + text.fromFirstOccurrenceOf ("</HeldSound>", false, false);
+    EXPECT_NE (withoutSound, text);
+    EXPECT_EQ (withoutSound, juce::String::fromUTF8 (static_cast<const char*> (moved.getData()) + 8, (int) moved.getSize() - 9));
 }
 
 // A frozen sound saved, restored and rebuilt while the audio thread records, freezes and thaws.

@@ -180,12 +180,14 @@ TEST (HeldSound, ASoundRestoredBeforeThePrepareIsBuiltByIt)
     buses.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (opened.setBusesLayout (buses));
     restore (opened, block);
+    EXPECT_EQ (save (opened), block);    // saved again before it ever played, the sound stays
     opened.prepareToPlay (44100.0, 512);
     EXPECT_TRUE (bitsEqual (historyOf (opened.engine.getChannels()[0]), expected));
 
     // Restored after a prepare, then prepared again before any block: the prepare installs it.
     Harness reprepared (Layout::mono);
     restore (reprepared.processor, block);
+    EXPECT_EQ (save (reprepared.processor), block);
     reprepared.processor.prepareToPlay (44100.0, 1024);
     EXPECT_TRUE (bitsEqual (historyOf (reprepared.channel (0)), expected));
 }

@@ -31,6 +31,7 @@ void SourceRecording::clear() noexcept
 {
     beginChange();
     rows.store (0, std::memory_order_relaxed);
+    installed.store (false, std::memory_order_relaxed);
     endChange();
 }
 
@@ -51,6 +52,7 @@ void SourceRecording::record (const float* frame, bool startsHistory) noexcept
     }
 
     newest.store (at, std::memory_order_relaxed);
+    installed.store (false, std::memory_order_relaxed);
     rows.store (startsHistory ? 1 : std::min (rows.load (std::memory_order_relaxed) + 1, historyRows),
                 std::memory_order_relaxed);
     endChange();
@@ -73,6 +75,7 @@ void SourceRecording::install (const float* samples, int rowCount) noexcept
 
     newest.store (count > 0 ? last % ringChunks : ringChunks - 1, std::memory_order_relaxed);
     rows.store (count, std::memory_order_relaxed);
+    installed.store (count > 0, std::memory_order_relaxed);
     endChange();
 }
 

@@ -45,6 +45,9 @@ public:
     /** Replaces the recording with `rows` rows' samples (samplesForRows (rows) of them). */
     void install (const float* samples, int rows) noexcept;
 
+    /** True while the recording is what install() put there: nothing recorded or cleared since. */
+    bool holdsInstalled() const noexcept { return installed.load (std::memory_order_acquire); }
+
     /** Rows recorded, up to EngineConstants::historyRows (as of the last completed change). */
     int getRows() const noexcept { return rows.load (std::memory_order_acquire); }
 
@@ -71,4 +74,5 @@ private:
     std::atomic<int> newest { ringChunks - 1 };   // chunk of the newest row
     std::atomic<int> rows { 0 };
     std::atomic<std::uint32_t> version { 0 };
+    std::atomic<bool> installed { false };
 };

@@ -1,5 +1,6 @@
 #include "SpectralEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace EngineConstants;
@@ -22,6 +23,13 @@ void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const B
 
     const auto count = juce::jmax (0, numOutputChannels);
     const auto keepNimbre = (size_t) count == channels.size() && settings.sampleRate == preparedSampleRate;
+
+    // A prepare at another rate or width forgets the history, but a restored sound that nothing
+    // has been recorded over since is the project's frozen moment: it is built again.
+    const auto holdsRestored = lastRestored != nullptr && ! channels.empty()
+        && std::all_of (channels.begin(), channels.end(), [] (const ChannelSpectral& channel)
+                        { return channel.recording != nullptr && channel.recording->holdsInstalled(); });
+
     channels.resize ((size_t) count);
 
     for (auto& channel : channels)
@@ -33,6 +41,8 @@ void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const B
 
     if (auto untaken = handover.withdraw())
         toInstall = std::make_unique<HeldMaterial> (std::move (untaken->original));
+    else if (toInstall == nullptr && holdsRestored && ! keepNimbre)
+        toInstall = std::make_unique<HeldMaterial> (*lastRestored);
 
     if (toInstall != nullptr && count > 0)
     {
@@ -113,6 +123,7 @@ void SpectralEngine::restoreHeldMaterial (HeldMaterial material)
 {
     const juce::ScopedLock lock (messageLock);
     ++restoreCount;
+    lastRestored = std::make_unique<HeldMaterial> (material);
 
     if (channels.empty() || ! (preparedSampleRate > 0.0f))
     {

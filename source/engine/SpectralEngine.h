@@ -162,6 +162,7 @@ private:
     juce::CriticalSection messageLock;
     HistoryHandover handover;
     std::unique_ptr<HeldMaterial> awaitingPrepare;    // restored before the first prepare
+    std::unique_ptr<HeldMaterial> lastRestored;       // as restored, for a prepare at another rate
     std::uint32_t restoreCount = 0;                    // part of the held sound's versions
 
     BypassDelay bypassDelay;

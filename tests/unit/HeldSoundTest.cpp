@@ -184,6 +184,26 @@ TEST (HeldSound, ASoundRestoredBeforeThePrepareIsBuiltByIt)
     opened.prepareToPlay (44100.0, 512);
     EXPECT_TRUE (bitsEqual (historyOf (opened.engine.getChannels()[0]), expected));
 
+    // A host that then prepares at the session's rate gets the same sound at that rate...
+    opened.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (opened.engine.getChannels()[0].historyCount, (int) ((49 * 512) * 48000.0 / 44100.0) / 512 + 1);
+
+    // ...but once something was recorded over it, another rate forgets the history as ever.
+    juce::AudioBuffer<float> buffer (1, 512);
+    juce::MidiBuffer midi;
+    opened.apvts.getParameter ("seance")->setValueNotifyingHost (0.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, otherSound (0, block * 512 + i));
+
+        opened.processBlock (buffer, midi);
+    }
+
+    opened.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (opened.engine.getChannels()[0].historyCount, 0);
+
     // Restored after a prepare, then prepared again before any block: the prepare installs it.
     Harness reprepared (Layout::mono);
     restore (reprepared.processor, block);

@@ -615,9 +615,13 @@ TEST_F (RenderToolTest, AStateSavedAfterAFrozenRenderCarriesTheHeldSoundIntoAPre
     for (auto f : chord)
     {
         const auto original = overNoise ("played.wav", f);
+        const auto restored = overNoise ("replayed.wav", f);
+        const auto empty = overNoise ("empty.wav", f);
+        RecordProperty ("partial" + std::to_string ((int) f) + "Db", juce::String (original, 2).toStdString() + " / "
+                        + juce::String (restored, 2).toStdString() + " / " + juce::String (empty, 2).toStdString());
         EXPECT_GT (original, 10.0) << f << " Hz";
-        EXPECT_NEAR (overNoise ("replayed.wav", f), original, 1.0) << f << " Hz";
-        EXPECT_LT (overNoise ("empty.wav", f), 3.0) << f << " Hz";
+        EXPECT_NEAR (restored, original, 1.0) << f << " Hz";
+        EXPECT_LT (empty, 3.0) << f << " Hz";
     }
 
     // The state needs a render to come after.

@@ -44,7 +44,11 @@ void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const B
     else if (toInstall == nullptr && holdsRestored && ! keepNimbre)
         toInstall = std::make_unique<HeldMaterial> (*lastRestored);
 
-    if (toInstall != nullptr && count > 0)
+    if (toInstall != nullptr && count == 0)
+    {
+        awaitingPrepare = std::move (toInstall);    // no channel to hold it yet
+    }
+    else if (toInstall != nullptr)
     {
         auto history = RestoredHistory::build (std::move (*toInstall), count, settings.sampleRate,
                                                analysisWindow, forwardFft);

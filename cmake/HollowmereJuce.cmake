@@ -10,7 +10,8 @@ set(HOLLOWMERE_JUCE_DEFINITIONS
 set(HOLLOWMERE_JUCE_SYSTEM_LIBRARIES
     PkgConfig::HOLLOWMERE_CODECS
     PkgConfig::HOLLOWMERE_FFTW
-    PkgConfig::HOLLOWMERE_SLEEF)
+    PkgConfig::HOLLOWMERE_SLEEF
+    PkgConfig::HOLLOWMERE_SAMPLERATE)
 
 # The host side of the tests and tools: the JUCE modules compiled once, with VST3 hosting, into a
 # static library. The plug-in itself never links this (it ships without hosting code). Hosts run
@@ -34,6 +35,8 @@ function(hollowmere_add_host_juce_library)
     target_compile_definitions(hollowmere_host_juce PUBLIC
         ${HOLLOWMERE_JUCE_DEFINITIONS}
         JUCE_PLUGINHOST_VST3=1
+        # LV2 hosting (with the framework's own lilv) lets the tests load the LV2 bundle as a host.
+        $<$<NOT:$<PLATFORM_ID:Windows>>:JUCE_PLUGINHOST_LV2=1>
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)

@@ -2,6 +2,7 @@
 # scripts/build-windows.sh): the libraries come from the cross-built prefix and mingw-w64, all static.
 
 pkg_check_modules(HOLLOWMERE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(HOLLOWMERE_SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 # Debian's juce_graphics decodes images with the system libpng and libjpeg (and zlib) on every
 # platform; JUCE's CMake asks pkg-config for them on Linux only.
 pkg_check_modules(HOLLOWMERE_IMAGES REQUIRED IMPORTED_TARGET libpng16 libjpeg zlib)
@@ -18,6 +19,7 @@ endif()
 
 set(HOLLOWMERE_JUCE_SYSTEM_LIBRARIES
     PkgConfig::HOLLOWMERE_FFTW
+    PkgConfig::HOLLOWMERE_SAMPLERATE
     ${hollowmere_sleef}
     PkgConfig::HOLLOWMERE_IMAGES)
 

@@ -3,7 +3,7 @@
 # $HOLLOWMERE_WINDOWS_BUILD_DIR): the VST3 bundle, the Standalone Hollowmere.exe and
 # hollowmere-render.exe, all linked statically. Extra arguments are passed to `cmake --build`.
 #
-# The libraries Debian ships only for Linux (fftw3f, libpng, libjpeg) are cross-built first from
+# The libraries Debian ships only for Linux (fftw3f, libpng, libjpeg, libsamplerate) are cross-built first from
 # Debian's own source packages (`apt-get source`, which needs a deb-src entry: install-deps.sh adds
 # one) into deps/ inside the build tree, once; later runs reuse them. zlib comes from Debian's
 # libz-mingw-w64-dev. Run scripts/install-deps.sh first. The tests (ctest in the build tree, under
@@ -99,10 +99,23 @@ build_jpeg()
     sed -i '/#ifndef __RPCNDR_H__/,/#endif/c\typedef unsigned char boolean;' "$prefix/include/jconfig.h"
 }
 
+# The resampler that carries a frozen sound to another sample rate; the library alone. A relative
+# library directory keeps its pkg-config file's paths right.
+build_samplerate()
+{
+    cmake -S . -B cross-build -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/$host.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+        -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON > configure.log
+    cmake --build cross-build -j "$jobs" > make.log
+    cmake --install cross-build > /dev/null
+}
+
 mkdir -p "$prefix"
 build_once fftw3 build_fftw
 build_once libpng1.6 build_png
 build_once libjpeg-turbo build_jpeg
+build_once libsamplerate build_samplerate
 
 step "configuring and building the plug-in"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \

@@ -34,8 +34,12 @@ void ChannelSpectral::prepare (bool keepNimbre)
     assignZeros (outputBlock, hopSize);
     assignZeros (smoothedMag, numBins);
 
+    if (recording == nullptr)
+        recording = std::make_unique<SourceRecording>();
+
     if (! keepNimbre || historyMag.size() != (size_t) historyRows)
     {
+        recording->clear();
         assignZeros (nimbreMag, numBins);
         assignZeros (nimbrePhase, numBins);
         historyMag.assignZeros (historyRows);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "SourceRecording.h"
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 /**
@@ -20,6 +23,9 @@ public:
     const float* operator[] (size_t row) const noexcept    { return values.data() + row * EngineConstants::numBins; }
 
     size_t size() const noexcept                            { return numRows; }
+
+    /** Exchanges the rows with another ring without copying or allocating. */
+    void swap (SpectrumHistory& other) noexcept             { values.swap (other.values); std::swap (numRows, other.numRows); }
 
     /** A copy of one row. */
     std::vector<float> copyRow (size_t row) const;
@@ -67,6 +73,9 @@ struct ChannelSpectral
     std::vector<float> smoothedMag;
     SpectrumHistory historyMag;
     SpectrumHistory historyPhase;
+
+    /** The samples the history rows were analysed from; sized with the rest, shared with savers. */
+    std::unique_ptr<SourceRecording> recording;
 
     int historyWritePos = 0;
     int historyCount = 0;

@@ -1,5 +1,6 @@
 #include "SpectralEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace EngineConstants;
@@ -18,12 +19,43 @@ SpectralEngine::SpectralEngine() = default;
 
 void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const BlockSettings& settings)
 {
+    const juce::ScopedLock lock (messageLock);
+
     const auto count = juce::jmax (0, numOutputChannels);
     const auto keepNimbre = (size_t) count == channels.size() && settings.sampleRate == preparedSampleRate;
+
+    // A prepare at another rate or width forgets the history, but a restored sound that nothing
+    // has been recorded over since is the project's frozen moment: it is built again.
+    const auto holdsRestored = lastRestored != nullptr && ! channels.empty()
+        && std::all_of (channels.begin(), channels.end(), [] (const ChannelSpectral& channel)
+                        { return channel.recording != nullptr && channel.recording->holdsInstalled(); });
+
     channels.resize ((size_t) count);
 
     for (auto& channel : channels)
         channel.prepare (keepNimbre);
+
+    // A sound restored before this prepare, or one the audio thread has not taken yet, is built
+    // for this prepare's channels and rate and installed now: no audio runs during a prepare.
+    auto toInstall = std::move (awaitingPrepare);
+
+    if (auto untaken = handover.withdraw())
+        toInstall = std::make_unique<HeldMaterial> (std::move (untaken->original));
+    else if (toInstall == nullptr && holdsRestored && ! keepNimbre)
+        toInstall = std::make_unique<HeldMaterial> (*lastRestored);
+
+    if (toInstall != nullptr && count == 0)
+    {
+        awaitingPrepare = std::move (toInstall);    // no channel to hold it yet
+    }
+    else if (toInstall != nullptr)
+    {
+        auto history = RestoredHistory::build (std::move (*toInstall), count, settings.sampleRate,
+                                               analysisWindow, forwardFft);
+
+        for (size_t c = 0; c < channels.size(); ++c)
+            history->installInto (channels[c], c);
+    }
 
     preparedSampleRate = settings.sampleRate;
     bypassDelay.prepare (numOutputChannels);
@@ -39,6 +71,86 @@ void SpectralEngine::prepare (int numOutputChannels, int bufferChannels, const B
     crossfadePosition = bypassCrossfadeSamples;
     fadeFrom.setSize (count, bypassCrossfadeSamples);
     bypassedInput.setSize (juce::jmax (count, bufferChannels), bypassedRunSamples);
+}
+
+bool SpectralEngine::readHeldMaterial (HeldMaterial& material, std::vector<std::uint32_t>& versions) const
+{
+    const juce::ScopedLock lock (messageLock);
+    versions.clear();
+
+    // A restored sound not yet built or installed is what the instance holds: a host may save
+    // the state again before it ever plays.
+    const auto* pending = awaitingPrepare != nullptr ? awaitingPrepare.get()
+                        : handover.peekOffered() != nullptr ? &handover.peekOffered()->material
+                                                            : nullptr;
+
+    if (pending != nullptr)
+    {
+        material = *pending;
+        versions = getHeldMaterialVersions();
+        return true;
+    }
+
+    material.sampleRate = preparedSampleRate;
+    material.channels.resize (channels.size());
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        versions.emplace_back();
+
+        if (channels[c].recording == nullptr || ! channels[c].recording->read (material.channels[c], versions.back()))
+            return false;
+
+        if (material.channels[c].size() != material.channels.front().size())
+            return false;
+    }
+
+    versions.push_back (restoreCount);
+    material.rows = channels.empty() ? 0 : channels.front().recording->getRows();
+    return ! channels.empty()
+        && material.channels.front().size() == (size_t) SourceRecording::samplesForRows (material.rows);
+}
+
+std::vector<std::uint32_t> SpectralEngine::getHeldMaterialVersions() const
+{
+    const juce::ScopedLock lock (messageLock);
+    std::vector<std::uint32_t> versions;
+
+    for (const auto& channel : channels)
+        versions.push_back (channel.recording != nullptr ? channel.recording->getVersion() : 0u);
+
+    versions.push_back (restoreCount);
+    return versions;
+}
+
+void SpectralEngine::restoreHeldMaterial (HeldMaterial material)
+{
+    const juce::ScopedLock lock (messageLock);
+    ++restoreCount;
+    lastRestored = std::make_unique<HeldMaterial> (material);
+
+    if (channels.empty() || ! (preparedSampleRate > 0.0f))
+    {
+        awaitingPrepare = std::make_unique<HeldMaterial> (std::move (material));
+        return;
+    }
+
+    handover.offer (RestoredHistory::build (std::move (material), (int) channels.size(), preparedSampleRate,
+                                            analysisWindow, forwardFft));
+}
+
+void SpectralEngine::takeRestoredHistory() noexcept
+{
+    auto* history = handover.take();
+
+    if (history == nullptr)
+        return;
+
+    if ((size_t) history->numChannels() == channels.size())
+        for (size_t c = 0; c < channels.size(); ++c)
+            history->installInto (channels[c], c);
+
+    history->installed.store (true, std::memory_order_release);
 }
 
 void SpectralEngine::measureRoundTripScale()
@@ -75,6 +187,8 @@ void SpectralEngine::computeOverlapScale()
 void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
                               const BlockSettings& settings, DisplayFeeds& feeds) noexcept
 {
+    takeRestoredHistory();
+
     const auto totalOutputs = juce::jmin (layout.totalOutputChannels, buffer.getNumChannels());
     const auto fading = enterPath (Path::processed, buffer.getNumSamples());
 
@@ -98,6 +212,8 @@ void SpectralEngine::process (juce::AudioBuffer<float>& buffer, const BusLayoutI
 void SpectralEngine::processBypassed (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
                                       const BlockSettings& settings) noexcept
 {
+    takeRestoredHistory();
+
     const auto fading = enterPath (Path::bypassed, buffer.getNumSamples());
 
     runOnCopy (buffer, layout, settings, fading);
@@ -325,6 +441,7 @@ void SpectralEngine::runFrame (ChannelSpectral& channel, bool isFirstChannel, co
     {
         analyse (channel.sidechainFftData.data());
         NimbreHistory::captureFrom (channel, channel.sidechainFftData.data());
+        channel.recording->record (channel.sidechainFifo.data(), channel.historyCount == 0);
         NimbreHistory::push (channel);
     }
 
@@ -334,7 +451,10 @@ void SpectralEngine::runFrame (ChannelSpectral& channel, bool isFirstChannel, co
     morph.shapeBins (channel, context.morph, flags);
 
     if (! flags.useSidechain && ! flags.frozen && channel.hasNimbre)
+    {
+        channel.recording->record (channel.inputFifo.data(), channel.historyCount == 0);
         NimbreHistory::push (channel);
+    }
 
     morph.applyWhisperAndDrift (channel, context.morph);
     morph.resynthesise (channel, context.morph, flags);

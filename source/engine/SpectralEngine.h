@@ -5,12 +5,16 @@
 #include "ChannelSpectral.h"
 #include "DisplayFeeds.h"
 #include "FeedWriter.h"
+#include "HeldMaterial.h"
+#include "HistoryRestore.h"
 #include "NimbreHistory.h"
 #include "SignalPath.h"
 #include "SpectralMorph.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 /** How the host's buffer is laid out for one block. */
@@ -55,6 +59,27 @@ public:
     */
     void processBypassed (juce::AudioBuffer<float>& buffer, const BusLayoutInfo& layout,
                           const BlockSettings& settings) noexcept;
+
+    /**
+        Message side, from any thread but the audio thread's: the held sound, that is the samples
+        of every channel's retained rows with the rate of the last prepare, or a restored sound
+        still waiting for a prepare or for the audio thread; and the versions it was read at.
+        False when a channel holds no row, the channels hold different numbers of rows, or the
+        audio thread kept changing them. Never waits for the audio thread.
+    */
+    bool readHeldMaterial (HeldMaterial& material, std::vector<std::uint32_t>& versions) const;
+
+    /** The versions of the held sound now: equal to what readHeldMaterial() gave while nothing
+        was recorded or restored since. */
+    std::vector<std::uint32_t> getHeldMaterialVersions() const;
+
+    /**
+        Message side: rebuilds the history of every channel from a held sound (conformed to the
+        channels and rate of the last prepare) and offers it to the audio thread, which takes it
+        at its next block boundary; until then the previous sound plays. Before the first
+        prepare, the sound waits for it and is built then. `material` must be valid.
+    */
+    void restoreHeldMaterial (HeldMaterial material);
 
     const std::vector<ChannelSpectral>& getChannels() const noexcept { return channels; }
     float getRoundTripScale() const noexcept { return roundTripScale; }
@@ -119,6 +144,9 @@ private:
     void synthesise (float* workBuffer) const noexcept;
     void overlapAdd (ChannelSpectral& channel, bool withSidechain) const noexcept;
 
+    /** Audio thread: installs a history offered by restoreHeldMaterial(). */
+    void takeRestoredHistory() noexcept;
+
     void measureRoundTripScale();
     void computeOverlapScale();
 
@@ -128,6 +156,14 @@ private:
     float roundTripScale = 1.0f;
     float overlapScale = 1.0f;
     std::vector<ChannelSpectral> channels;
+
+    // Prepare, and the readers and restorers of held sounds, exclude one another; the audio
+    // thread never takes this lock.
+    juce::CriticalSection messageLock;
+    HistoryHandover handover;
+    std::unique_ptr<HeldMaterial> awaitingPrepare;    // restored before the first prepare
+    std::unique_ptr<HeldMaterial> lastRestored;       // as restored, for a prepare at another rate
+    std::uint32_t restoreCount = 0;                    // part of the held sound's versions
 
     BypassDelay bypassDelay;
     SpectralMorph morph;

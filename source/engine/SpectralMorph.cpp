@@ -96,8 +96,9 @@ void SpectralMorph::shapeBins (ChannelSpectral& channel, const MorphSettings& se
         return;
     }
 
-    // Drift in time: the nimbre spectrum itself leans toward the live one.
-    if (settings.smearAmount != 0.0f)
+    // Drift in time: the nimbre spectrum itself leans toward the live one. A captured spectrum
+    // is the live one already, and stays exactly the analysis of its frame, as its history row.
+    if (settings.smearAmount != 0.0f && ! capturesLive)
         for (size_t b = 0; b < n; ++b)
             nimbre[b] = nimbre[b] * (1.0f - settings.smearAmount) + live[b] * settings.smearAmount;
 

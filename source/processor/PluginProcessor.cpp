@@ -143,12 +143,24 @@ void HollowmereProcessor::changeProgramName (int, const juce::String&) {}
 
 void HollowmereProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    StatePersistence::save (apvts, destination);
+    // A block saved while frozen keeps the held sound: the frozen moment is part of the project.
+    const auto frozen = ScrubSettings::fromBlock (readParameters()).frozen;
+    StatePersistence::save (apvts, destination, *heldSound.textForSave (frozen));
 }
 
 void HollowmereProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    StatePersistence::restore (apvts, data, sizeInBytes);
+    // The parameters restore whatever the held sound holds; a bad sound is ignored and the
+    // history stays as it was, as with a block that carries none.
+    std::unique_ptr<juce::XmlElement> heldElement;
+
+    if (! StatePersistence::restore (apvts, data, sizeInBytes, HeldSoundState::tag, &heldElement) || heldElement == nullptr)
+        return;
+
+    HeldMaterial material;
+
+    if (HeldSoundState::parse (*heldElement, material))
+        engine.restoreHeldMaterial (std::move (material));
 }
 
 bool HollowmereProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "engine/DisplayFeeds.h"
 #include "engine/SpectralEngine.h"
+#include "HeldSoundState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,6 +63,9 @@ public:
     SpectralEngine engine;
 
 private:
+    /** The frozen sound a saved state carries; declared after the engine it reads. */
+    HeldSoundState heldSound { engine };
+
     static BusesProperties makeBuses();
     BlockSettings readBlockSettings();
     BlockSettings readParameters() const;

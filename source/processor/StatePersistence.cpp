@@ -144,7 +144,8 @@ namespace
     }
 }
 
-void StatePersistence::save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination)
+void StatePersistence::save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination,
+                             const std::string& extraElement)
 {
     auto tree = apvts.copyState();
 
@@ -155,6 +156,26 @@ void StatePersistence::save (juce::AudioProcessorValueTreeState& apvts, juce::Me
 
     if (const auto xml = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+
+    if (extraElement.empty() || destination.getSize() < 9)
+        return;
+
+    // The element goes in before the root's closing tag, the last "</" of the text (the root
+    // always has its parameter children, so it is never closed as an empty element). Splicing
+    // keeps a large element out of the framework's XML writer, which escapes text by the character.
+    const auto* const bytes = static_cast<const char*> (destination.getData());
+    const auto textEnd = destination.getSize() - 1;
+    auto closing = textEnd;
+
+    while (closing > 9 && ! (bytes[closing - 2] == '<' && bytes[closing - 1] == '/'))
+        --closing;
+
+    if (closing <= 9)
+        return;
+
+    destination.insert (extraElement.data(), extraElement.size(), closing - 2);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (destination.getSize() - 9));
+    destination.copyFrom (&length, 4, sizeof (length));
 }
 
 namespace
@@ -178,13 +199,26 @@ namespace
     }
 }
 
-bool StatePersistence::restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
+bool StatePersistence::restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes,
+                                const juce::Identifier& takenTag, std::unique_ptr<juce::XmlElement>* taken)
 {
     const auto type = apvts.state.getType();
     const auto xml = parseBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()) || repeatsAnAttribute (*xml))
         return false;
+
+    if (takenTag.isValid())
+    {
+        while (auto* child = xml->getChildByName (takenTag.toString()))
+        {
+            xml->removeChildElement (child, false);
+            std::unique_ptr<juce::XmlElement> owned (child);
+
+            if (taken != nullptr)
+                *taken = std::move (owned);
+        }
+    }
 
     auto tree = juce::ValueTree::fromXml (*xml);
 

@@ -19,6 +19,52 @@ namespace
             std::cerr << "cannot write " << name << "\n";
     }
 
+    juce::MemoryBlock processorBlock (const juce::MemoryBlock& text);
+
+    juce::MemoryBlock blockOfText (const juce::String& text)
+    {
+        return processorBlock (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    }
+
+    /** A block saved while frozen on a few recorded rows, and that block with its sound damaged
+        in each of the ways a restore must ignore. */
+    void writeHeldSoundSeeds (const juce::File& directory)
+    {
+        HollowmereProcessor processor;
+        processor.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 6; ++block)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.02f * (float) (block * 512 + i) * (float) (c + 1)));
+
+            processor.processBlock (buffer, midi);
+        }
+
+        processor.apvts.getParameter ("seance")->setValueNotifyingHost (0.5f);
+        juce::MemoryBlock held;
+        processor.getStateInformation (held);
+        write (directory, "held-sound", held);
+        write (directory, "held-sound-in-container", hollowmere::test::componentContainer (held, false));
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (held.getData()) + 8, (int) held.getSize() - 9);
+        const auto samples = text.fromFirstOccurrenceOf ("samples=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto rate = "sampleRate=\"" + text.fromFirstOccurrenceOf ("sampleRate=\"", false, false).upToFirstOccurrenceOf ("\"", true, false);
+        const auto channel = "<Channel samples=\"" + samples + "\"/>";
+        const auto rows = "rows=\"" + text.fromFirstOccurrenceOf ("rows=\"", false, false).upToFirstOccurrenceOf ("\"", true, false);
+
+        write (directory, "held-sound-bad-base64", blockOfText (text.replace (samples, "!" + samples.substring (1))));
+        write (directory, "held-sound-short", blockOfText (text.replace (samples, samples.dropLastCharacters (4))));
+        write (directory, "held-sound-rows-too-many", blockOfText (text.replace (rows, "rows=\"300\"")));
+        write (directory, "held-sound-version-2", blockOfText (text.replace ("version=\"1\"", "version=\"2\"")));
+        write (directory, "held-sound-rate-low", blockOfText (text.replace (rate, "sampleRate=\"100\"")));
+        write (directory, "held-sound-rate-high", blockOfText (text.replace (rate, "sampleRate=\"1000000\"")));
+        write (directory, "held-sound-five-channels", blockOfText (text.replace (channel, channel + channel + channel + channel + channel)));
+    }
+
     void writeStateSeeds (const juce::File& directory)
     {
         HollowmereProcessor processor;
@@ -34,6 +80,7 @@ namespace
         write (directory, "moved", moved);
         write (directory, "defaults-in-container", hollowmere::test::componentContainer (defaults, false));
         write (directory, "moved-in-container-bypassed", hollowmere::test::componentContainer (moved, true));
+        writeHeldSoundSeeds (directory);
     }
 
     juce::MemoryBlock processorBlock (const juce::MemoryBlock& text)
@@ -61,6 +108,9 @@ namespace
             return text.getMemoryBlock();
         };
 
+        // A held sound whose samples fill the block: refused by their length, before decoding.
+        write (directory, "held-sound-huge", processorBlock (repeated ("<Parameters><HeldSound version=\"1\" sampleRate=\"44100\" rows=\"512\"><Channel samples=\"",
+                                                                       "AAAA", "\"/></HeldSound></Parameters>")));
         write (directory, "many-parameters", processorBlock (repeated ("<Parameters>", "<PARAM id=\"haunt\" value=\"0.25\"/>", "</Parameters>")));
         write (directory, "unclosed-nesting", processorBlock (repeated ("<Parameters>", "<a>", "")));
 

@@ -5,16 +5,22 @@
 #include <cstdlib>
 
 // Feeds arbitrary bytes to the processor's state restore, as a host does with a project file it
-// did not write. The restore must accept or ignore the block; afterwards every parameter still
-// holds a value inside its range and a save still produces a block the processor reads back to
-// the same parameter values, to float rounding.
+// did not write, and the held sound such a block may carry. The restore must accept or ignore the
+// block; afterwards every parameter still holds a value inside its range and a save still
+// produces a block the processor reads back to the same parameter values, to float rounding.
 namespace
 {
     // Never destroyed: the fuzzer leaves through exit(), after JUCE's own statics are gone.
     HollowmereProcessor& processor()
     {
         static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        static auto* instance = new HollowmereProcessor();
+        static auto* instance = []
+        {
+            // Prepared, so that a block's held sound is rebuilt, not only kept for a prepare.
+            auto* p = new HollowmereProcessor();
+            p->prepareToPlay (44100.0, 512);
+            return p;
+        }();
         juce::ignoreUnused (gui);
         return *instance;
     }

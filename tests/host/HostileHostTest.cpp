@@ -237,6 +237,10 @@ TEST_F (HostedPluginTest, RestoresStateOnTheMessageThreadWhileAnotherThreadProce
     setParameterText ("haunt", "1.0");
     setParameterText ("warp", "0.8");
     plugin->getStateInformation (moved);
+    std::vector<float> movedValues;
+
+    for (auto* parameter : plugin->getParameters())
+        movedValues.push_back (parameter->getValue());
 
     {
         AudioThread audio (*plugin, 128);
@@ -255,9 +259,11 @@ TEST_F (HostedPluginTest, RestoresStateOnTheMessageThreadWhileAnotherThreadProce
         EXPECT_EQ (audio.badSamples.load(), 0);
     }
 
-    juce::MemoryBlock last;
-    plugin->getStateInformation (last);
-    EXPECT_EQ (last, moved);
+    // The last block restored holds: its parameters (the state now also carries the sound the
+    // audio thread recorded, frozen by that block).
+    for (int i = 0; i < plugin->getParameters().size(); ++i)
+        EXPECT_EQ (plugin->getParameters()[i]->getValue(), movedValues[(size_t) i]) << plugin->getParameters()[i]->getName (64);
+
     juce::Random random (5);
     expectStillWorking (*plugin, 128, random, "after the restores");
 }

@@ -204,3 +204,63 @@ TEST (RealtimeSafety, BlocksLongerThanAnnouncedNeitherAllocateNorBreak)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << ", sample " << i;
     }
 }
+
+// A project or preset with a frozen sound loaded while the host plays: the history is rebuilt on
+// the message thread and taken over by the audio thread between blocks, which neither allocates,
+// frees nor locks for it; saves while frozen read the recording without stopping the audio thread.
+TEST (RealtimeSafety, ProcessingNeverAllocatesOrLocksWhileHeldSoundsAreRestored)
+{
+    HollowmereProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        fill (buffer, block * 512);
+        processor.processBlock (buffer, midi);
+    }
+
+    set (processor, "seance", 0.5f);
+    juce::MemoryBlock held;
+    processor.getStateInformation (held);
+    ASSERT_GT (held.getSize(), 1000000u);
+
+    std::atomic<bool> finished { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<std::size_t> allocations { 0 }, locks { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int block = 0; ! finished.load(); ++block)
+        {
+            fill (buffer, block * 512);
+            const AudioThreadGuard guard;
+            processor.processBlock (buffer, midi);
+            allocations += guard.getAllocations();
+            locks += guard.getLocks();
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        processor.setStateInformation (held.getData(), (int) held.getSize());
+
+        if (round % 4 == 3)
+            set (processor, "seance", 0.0f);    // records again, so the next save encodes anew
+
+        const auto seen = blocks.load();
+
+        while (blocks.load() < seen + 3)
+            std::this_thread::yield();
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+    }
+
+    finished = true;
+    audio.join();
+    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_EQ (locks.load(), 0u);
+}

@@ -1,4 +1,5 @@
 #include "RenderRun.h"
+#include "../support/SignalMeasures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -556,4 +557,73 @@ TEST_F (RenderToolTest, SpectrogramShowsInputAboveOutput)
 
     EXPECT_GT (brightest (40), 200);
     EXPECT_LT (brightest (470), brightest (40) - 60);
+}
+
+// A moment frozen from a file, carried as a preset: the renderer saves the state at the end of a
+// render that froze a chord, and a later render of noise with that preset hears the chord again.
+TEST_F (RenderToolTest, AStateSavedAfterAFrozenRenderCarriesTheHeldSoundIntoAPreset)
+{
+    constexpr double rate = 44100.0;
+    const double chord[] = { 261.63, 329.63, 392.0 };
+    const auto chordLength = (int) (1.5 * rate);
+    const auto noiseLength = (int) (5.0 * rate);
+
+    juce::AudioBuffer<float> session (2, chordLength + noiseLength), noise (2, noiseLength);
+    juce::Random random (21);
+
+    for (int i = 0; i < chordLength + noiseLength; ++i)
+    {
+        double sum = 0.0;
+
+        for (auto f : chord)
+            sum += 0.2 * std::sin (juce::MathConstants<double>::twoPi * f * i / rate);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto hiss = random.nextFloat() * 0.6f - 0.3f;
+            session.setSample (c, i, i < chordLength ? (float) sum : hiss);
+
+            if (i >= chordLength)
+                noise.setSample (c, i - chordLength, hiss);
+        }
+    }
+
+    writeAudio (directory.getChildFile ("session.wav"), session, rate);
+    writeAudio (directory.getChildFile ("noise.wav"), noise, rate);
+    ASSERT_TRUE (directory.getChildFile ("freeze.txt").replaceWithText ("1.5 seance 0.5\n"));
+
+    const auto played = runRenderer (directory, { "--set", "haunt=0.9", "--automate", "freeze.txt",
+                                                  "--save-state-after", "held.vstpreset", "session.wav", "played.wav" });
+    ASSERT_EQ (played.exitCode, 0) << played.output;
+    EXPECT_GT (directory.getChildFile ("held.vstpreset").getSize(), 500000);    // 129 rows of two channels
+
+    const auto replayed = runRenderer (directory, { "--preset", "held.vstpreset", "noise.wav", "replayed.wav" });
+    ASSERT_EQ (replayed.exitCode, 0) << replayed.output;
+
+    const auto unhaunted = runRenderer (directory, { "--set", "haunt=0.9", "--set", "seance=0.5", "noise.wav", "empty.wav" });
+    ASSERT_EQ (unhaunted.exitCode, 0) << unhaunted.output;
+
+    // The last three seconds of noise of each render, left channel.
+    const auto overNoise = [&] (const char* name, double frequency)
+    {
+        const auto decoded = readWav (directory.getChildFile (name));
+        const auto length = (int) (3.0 * rate);
+        return SignalMeasures::toneOverNoiseDb (decoded.audio.getReadPointer (0), decoded.audio.getNumSamples() - tail - length,
+                                                length, frequency, rate);
+    };
+
+    for (auto f : chord)
+    {
+        const auto original = overNoise ("played.wav", f);
+        const auto restored = overNoise ("replayed.wav", f);
+        const auto empty = overNoise ("empty.wav", f);
+        RecordProperty ("partial" + std::to_string ((int) f) + "Db", juce::String (original, 2).toStdString() + " / "
+                        + juce::String (restored, 2).toStdString() + " / " + juce::String (empty, 2).toStdString());
+        EXPECT_GT (original, 10.0) << f << " Hz";
+        EXPECT_NEAR (restored, original, 1.0) << f << " Hz";
+        EXPECT_LT (empty, 3.0) << f << " Hz";
+    }
+
+    // The state needs a render to come after.
+    EXPECT_EQ (runRenderer (directory, { "--save-state-after", "x.vstpreset" }).exitCode, 2);
 }

@@ -113,6 +113,22 @@ namespace SignalMeasures
         return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / windowSum + 1.0e-30);
     }
 
+    /**
+        How far a partial of `frequency` Hz stands out of the noise around it in samples `from`
+        to `from + length - 1`: its level over the mean power from 3 % to 8 % either side of it
+        (twenty points), in dB.
+    */
+    inline double toneOverNoiseDb (const float* x, int from, int length, double frequency, double sampleRate)
+    {
+        double noisePower = 0.0;
+
+        for (int i = 0; i < 10; ++i)
+            for (const auto side : { -1.0, 1.0 })
+                noisePower += std::pow (10.0, toneLevelDb (x, from, length, frequency * (1.0 + side * (0.03 + 0.005 * i)), sampleRate) / 10.0) / 20.0;
+
+        return toneLevelDb (x, from, length, frequency, sampleRate) - 10.0 * std::log10 (noisePower);
+    }
+
     /** The largest difference between neighbouring samples from `from` to `to` - 1. */
     inline float largestStep (const float* x, int from, int to)
     {

@@ -46,7 +46,46 @@ TEST (Concurrency, MessageThreadWorkWhileAnotherThreadProcesses)
         editor.reset();
     }
 
+    // Frozen on what the audio thread recorded, the block now carries that sound as well: its
+    // parameters are those of the block restored.
     juce::MemoryBlock last;
     processor.getStateInformation (last);
-    EXPECT_EQ (last, moved);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (last.getData()) + 8, (int) last.getSize() - 9);
+    const auto withoutSound = text.upToFirstOccurrenceOf ("<HeldSound", false, false)
+                            + text.fromFirstOccurrenceOf ("</HeldSound>", false, false);
+    EXPECT_NE (withoutSound, text);
+    EXPECT_EQ (withoutSound, juce::String::fromUTF8 (static_cast<const char*> (moved.getData()) + 8, (int) moved.getSize() - 9));
+}
+
+// A frozen sound saved, restored and rebuilt while the audio thread records, freezes and thaws.
+TEST (Concurrency, HeldSoundsSavedAndRestoredWhileAnotherThreadProcesses)
+{
+    HollowmereProcessor processor;
+    auto* seance = processor.apvts.getParameter (ParameterIDs::seance);
+    juce::MemoryBlock held;
+
+    {
+        hollowmere::test::AudioThread audio (processor, 128);
+        audio.waitForBlocks (200);
+        seance->setValueNotifyingHost (0.5f);
+        audio.waitForBlocks (8);
+        processor.getStateInformation (held);
+
+        for (int round = 0; round < 60; ++round)
+        {
+            seance->setValueNotifyingHost (round % 3 == 0 ? 0.0f : 0.5f);
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+
+            if (round % 4 == 0)
+                processor.setStateInformation (held.getData(), (int) held.getSize());
+
+            audio.waitForBlocks (1);
+        }
+
+        audio.waitForBlocks (4);
+        EXPECT_EQ (audio.badSamples(), 0);
+    }
+
+    EXPECT_GT (held.getSize(), 2u * 4u * (size_t) SourceRecording::samplesForRows (2));
 }

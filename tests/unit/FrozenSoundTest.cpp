@@ -220,3 +220,35 @@ TEST (FrozenDc, TheHeldSpectrumAddsNoOffset)
         EXPECT_LE (std::abs (mean (out)), std::abs (mean (input)) + 1.0e-4) << "Freeze " << seance;
     }
 }
+
+TEST (FrozenPitch, AFrozenToneKeepsItsPitchWhenTheStateIsRestoredAtAnotherRate)
+{
+    struct RateChange { double from, to; };
+
+    for (const auto change : { RateChange { 48000.0, 44100.0 }, RateChange { 44100.0, 96000.0 } })
+    {
+        Harness original (Layout::mono, change.from);
+        original.set ("haunt", 1.0f);
+        original.runFrames ((int) std::ceil (change.from / 512.0), tones ({ 440.0 }, change.from));
+        original.set ("seance", 0.5f);
+        original.runFrames (2, silence);
+        juce::MemoryBlock block;
+        original.processor.getStateInformation (block);
+
+        Harness restored (Layout::mono, change.to);
+        restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+        restored.runFrames (60, silence);
+
+        std::vector<float> out;
+
+        while ((double) out.size() < 1.6 * change.to)
+        {
+            const auto buffer = restored.run (512, silence);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+
+        const auto pitch = peakFrequency (out, change.to, 440.0, 15.0);
+        RecordProperty ("pitch" + std::to_string ((int) change.from) + "to" + std::to_string ((int) change.to), std::to_string (pitch));
+        EXPECT_NEAR (pitch, 440.0, 0.5) << change.from << " Hz to " << change.to << " Hz";
+    }
+}

@@ -276,8 +276,9 @@ void PluginSession::loadPreset (const juce::File& file)
     if (! file.existsAsFile())
         fail ("cannot read preset " + name + ": no such file");
 
-    // A Hollowmere state block is a few kilobytes; anything far larger is not one.
-    if (file.getSize() > 1024 * 1024)
+    // A Hollowmere state block is a few kilobytes, or up to about 3.5 MB when it keeps a frozen
+    // sound; anything far larger is not one.
+    if (file.getSize() > 16 * 1024 * 1024)
         fail (name + " is not a Hollowmere preset (far too large)");
 
     juce::MemoryBlock data;

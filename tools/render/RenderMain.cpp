@@ -228,7 +228,7 @@ namespace
                       + juce::String (sampleRate) + " Hz: give both at one rate");
         }
 
-        for (const auto& file : { options.output, options.spectrogram, options.savePreset })
+        for (const auto& file : { options.output, options.spectrogram, options.savePreset, options.saveStateAfter })
             requireDirectoryOf (file);
 
         PluginSession session (options.plugin, sampleRate, options.blockSize);
@@ -351,6 +351,9 @@ namespace
         if (options.savePreset != juce::File())
             session.savePreset (options.savePreset);
 
+        if (options.saveStateAfter != juce::File())
+            session.savePreset (options.saveStateAfter);
+
         if (! temp.overwriteTargetFileWithTemporary())
             fail ("cannot write '" + options.output.getFullPathName() + "'");
 
@@ -404,6 +407,9 @@ int main (int argc, char** argv)
 
         if (options.savePreset != juce::File())
             std::cout << "wrote " << options.savePreset.getFullPathName() << std::endl;
+
+        if (options.saveStateAfter != juce::File())
+            std::cout << "wrote " << options.saveStateAfter.getFullPathName() << std::endl;
 
         return 0;
     }

@@ -26,6 +26,8 @@ const char* const renderUsage =
     "  --preset FILE        load a state block (from --save-preset, or a .vstpreset) first\n"
     "  --save-preset FILE   write the plug-in's state after --preset and --set (a .vstpreset\n"
     "                       when FILE ends so, else the plug-in's own state block)\n"
+    "  --save-state-after FILE  write the plug-in's state once the render is done, as\n"
+    "                       --save-preset writes it: frozen at the end, it keeps the held sound\n"
     "  --spectrogram FILE.png  write a before/after spectrogram (1280 x 900 pixels)\n"
     "  --list-params        list the parameters: ID, name, range, default, value (after\n"
     "                       --preset and --set)\n"
@@ -133,7 +135,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
                 usageError ("bad tempo '" + text + "': give beats per minute from 20 to 999");
         }
         else if (argument == "--sidechain" || argument == "--automate" || argument == "--preset"
-                 || argument == "--save-preset" || argument == "--spectrogram")
+                 || argument == "--save-preset" || argument == "--save-state-after" || argument == "--spectrogram")
         {
             const auto& text = valueAfter (arguments, i);
 
@@ -146,6 +148,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             else if (argument == "--automate")      options.automation = file;
             else if (argument == "--preset")        options.preset = file;
             else if (argument == "--save-preset")   options.savePreset = file;
+            else if (argument == "--save-state-after") options.saveStateAfter = file;
             else                                    options.spectrogram = file;
         }
         else if (argument == "--block")
@@ -201,10 +204,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     else
     {
         const auto needsAudio = options.sidechain != juce::File() || options.automation != juce::File()
-                             || options.spectrogram != juce::File();
+                             || options.spectrogram != juce::File() || options.saveStateAfter != juce::File();
 
         if (needsAudio)
-            usageError ("--sidechain, --automate and --spectrogram need an input and an output file");
+            usageError ("--sidechain, --automate, --spectrogram and --save-state-after need an input and an output file");
     }
 
     if (options.spectrogram != juce::File() && ! options.spectrogram.hasFileExtension ("png"))

@@ -15,6 +15,7 @@ struct RenderOptions
     juce::File automation;
     juce::File preset;                                          // loaded before the settings
     juce::File savePreset;                                      // written after the settings
+    juce::File saveStateAfter;                                  // written after the render
     juce::File spectrogram;
     std::vector<std::pair<juce::String, juce::String>> settings;    // parameter ID, value as typed
     double bpm = 120.0;                                         // the tempo the play head reports

@@ -458,7 +458,8 @@ namespace hollowmere::reference
                     ch.hasNimbre = true;
                 }
 
-                ch.nimbreMag[k] = ch.nimbreMag[k] * (1.0f - smear) + a * smear;
+                if (frozen || useSidechain)
+                    ch.nimbreMag[k] = ch.nimbreMag[k] * (1.0f - smear) + a * smear;
 
                 if (! shaping)
                 {

@@ -114,7 +114,9 @@ TEST_P (HostedHeldSound, AReopenedProjectHauntsNoiseTowardTheFrozenChordAsBefore
     ASSERT_NE (original, nullptr);
     original->prepareToPlay (rate, block);
     setText (*original, "Haunt", "0.9");
-    HostedPlugin::process (*original, chordSound ((int) (1.5 * rate)), block);
+    // The chord lasts a whole number of blocks and hops, so the reopened project cuts the noise into
+    // the same frames as the session did.
+    HostedPlugin::process (*original, chordSound (130 * block), block);
     setText (*original, "Freeze", "0.5");
     const auto played = partialsOverNoise (HostedPlugin::process (*original, after, block));
 

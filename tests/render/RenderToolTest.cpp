@@ -565,7 +565,9 @@ TEST_F (RenderToolTest, AStateSavedAfterAFrozenRenderCarriesTheHeldSoundIntoAPre
 {
     constexpr double rate = 44100.0;
     const double chord[] = { 261.63, 329.63, 392.0 };
-    const auto chordLength = (int) (1.5 * rate);
+    // The chord lasts a whole number of blocks and hops, and Freeze comes at the block where the
+    // noise starts, so both renders cut the same noise into the same frames.
+    const auto chordLength = 130 * 512;
     const auto noiseLength = (int) (5.0 * rate);
 
     juce::AudioBuffer<float> session (2, chordLength + noiseLength), noise (2, noiseLength);
@@ -590,12 +592,12 @@ TEST_F (RenderToolTest, AStateSavedAfterAFrozenRenderCarriesTheHeldSoundIntoAPre
 
     writeAudio (directory.getChildFile ("session.wav"), session, rate);
     writeAudio (directory.getChildFile ("noise.wav"), noise, rate);
-    ASSERT_TRUE (directory.getChildFile ("freeze.txt").replaceWithText ("1.5 seance 0.5\n"));
+    ASSERT_TRUE (directory.getChildFile ("freeze.txt").replaceWithText ("1.509 seance 0.5\n"));
 
     const auto played = runRenderer (directory, { "--set", "haunt=0.9", "--automate", "freeze.txt",
                                                   "--save-state-after", "held.vstpreset", "session.wav", "played.wav" });
     ASSERT_EQ (played.exitCode, 0) << played.output;
-    EXPECT_GT (directory.getChildFile ("held.vstpreset").getSize(), 500000);    // 129 rows of two channels
+    EXPECT_GT (directory.getChildFile ("held.vstpreset").getSize(), 500000);    // 130 rows of two channels
 
     const auto replayed = runRenderer (directory, { "--preset", "held.vstpreset", "noise.wav", "replayed.wav" });
     ASSERT_EQ (replayed.exitCode, 0) << replayed.output;

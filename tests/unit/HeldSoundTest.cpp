@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P (Sounds, HeldSoundRebuild, testing::Values (
     RebuildCase { "MonoShortHistory", Layout::mono, 37, false },
     RebuildCase { "StereoRingWrappedAround", Layout::stereo, 600, false },
     RebuildCase { "StereoSidechainSource", Layout::stereo, 90, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST (HeldSound, AStereoSoundPlaysMonoAsTheMeanAndAMonoSoundFeedsBothSides)
@@ -193,10 +193,10 @@ TEST (HeldSound, ASoundRestoredBeforeThePrepareIsBuiltByIt)
     juce::MidiBuffer midi;
     opened.apvts.getParameter ("seance")->setValueNotifyingHost (0.0f);
 
-    for (int block = 0; block < 4; ++block)
+    for (int b = 0; b < 4; ++b)
     {
         for (int i = 0; i < 512; ++i)
-            buffer.setSample (0, i, otherSound (0, block * 512 + i));
+            buffer.setSample (0, i, otherSound (0, b * 512 + i));
 
         opened.processBlock (buffer, midi);
     }
@@ -321,25 +321,25 @@ TEST_P (HeldSoundDamaged, TheParametersRestoreAndTheHistoryStaysAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HeldSoundDamaged, testing::Values (
-    BadSound { "NotBase64", [] (auto t, auto s) { return t.replace (s, "!" + s.substring (1)); } },
-    BadSound { "SamplesCutShort", [] (auto t, auto s) { return t.replace (s, s.dropLastCharacters (4)); } },
-    BadSound { "MoreRowsThanSamples", [] (auto t, auto) { return t.replace ("rows=\"4\"", "rows=\"5\""); } },
-    BadSound { "NoRows", [] (auto t, auto) { return t.replace ("rows=\"4\"", "rows=\"0\""); } },
-    BadSound { "RowsBeyondTheRing", [] (auto t, auto) { return t.replace ("rows=\"4\"", "rows=\"513\""); } },
-    BadSound { "RowsNotANumber", [] (auto t, auto) { return t.replace ("rows=\"4\"", "rows=\"4e0\""); } },
-    BadSound { "UnknownVersion", [] (auto t, auto) { return t.replace ("version=\"1\"", "version=\"2\""); } },
-    BadSound { "RateTooLow", [] (auto t, auto) { return t.replace ("sampleRate=\"44100.0\"", "sampleRate=\"7999.0\""); } },
-    BadSound { "RateTooHigh", [] (auto t, auto) { return t.replace ("sampleRate=\"44100.0\"", "sampleRate=\"384001\""); } },
-    BadSound { "RateOverflowing", [] (auto t, auto) { return t.replace ("sampleRate=\"44100.0\"", "sampleRate=\"1e99999999999\""); } },
-    BadSound { "RateNotANumber", [] (auto t, auto) { return t.replace ("sampleRate=\"44100.0\"", "sampleRate=\"nan\""); } },
-    BadSound { "FiveChannels", [] (auto t, auto s)
+    BadSound { "NotBase64", [] (auto text, auto samples) { return text.replace (samples, "!" + samples.substring (1)); } },
+    BadSound { "SamplesCutShort", [] (auto text, auto samples) { return text.replace (samples, samples.dropLastCharacters (4)); } },
+    BadSound { "MoreRowsThanSamples", [] (auto text, auto) { return text.replace ("rows=\"4\"", "rows=\"5\""); } },
+    BadSound { "NoRows", [] (auto text, auto) { return text.replace ("rows=\"4\"", "rows=\"0\""); } },
+    BadSound { "RowsBeyondTheRing", [] (auto text, auto) { return text.replace ("rows=\"4\"", "rows=\"513\""); } },
+    BadSound { "RowsNotANumber", [] (auto text, auto) { return text.replace ("rows=\"4\"", "rows=\"4e0\""); } },
+    BadSound { "UnknownVersion", [] (auto text, auto) { return text.replace ("version=\"1\"", "version=\"2\""); } },
+    BadSound { "RateTooLow", [] (auto text, auto) { return text.replace ("sampleRate=\"44100.0\"", "sampleRate=\"7999.0\""); } },
+    BadSound { "RateTooHigh", [] (auto text, auto) { return text.replace ("sampleRate=\"44100.0\"", "sampleRate=\"384001\""); } },
+    BadSound { "RateOverflowing", [] (auto text, auto) { return text.replace ("sampleRate=\"44100.0\"", "sampleRate=\"1e99999999999\""); } },
+    BadSound { "RateNotANumber", [] (auto text, auto) { return text.replace ("sampleRate=\"44100.0\"", "sampleRate=\"nan\""); } },
+    BadSound { "FiveChannels", [] (auto text, auto samples)
     {
-        const auto channel = "<Channel samples=\"" + s + "\"/>";
-        return t.replace (channel, channel + channel + channel + channel + channel);
+        const auto channel = "<Channel samples=\"" + samples + "\"/>";
+        return text.replace (channel, channel + channel + channel + channel + channel);
     } },
-    BadSound { "NoChannel", [] (auto t, auto s) { return t.replace ("<Channel samples=\"" + s + "\"/>", ""); } },
-    BadSound { "ChannelUnderAnotherTag", [] (auto t, auto) { return t.replace ("<Channel ", "<Chanel "); } },
-    BadSound { "NotFiniteSample", [] (auto t, auto) { return withMaterial (t, fourRows (std::numeric_limits<float>::quiet_NaN())); } },
-    BadSound { "InfiniteSample", [] (auto t, auto) { return withMaterial (t, fourRows (std::numeric_limits<float>::infinity())); } },
-    BadSound { "HugeSample", [] (auto t, auto) { return withMaterial (t, fourRows (1.0e30f)); } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    BadSound { "NoChannel", [] (auto text, auto samples) { return text.replace ("<Channel samples=\"" + samples + "\"/>", ""); } },
+    BadSound { "ChannelUnderAnotherTag", [] (auto text, auto) { return text.replace ("<Channel ", "<Chanel "); } },
+    BadSound { "NotFiniteSample", [] (auto text, auto) { return withMaterial (text, fourRows (std::numeric_limits<float>::quiet_NaN())); } },
+    BadSound { "InfiniteSample", [] (auto text, auto) { return withMaterial (text, fourRows (std::numeric_limits<float>::infinity())); } },
+    BadSound { "HugeSample", [] (auto text, auto) { return withMaterial (text, fourRows (1.0e30f)); } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });

@@ -225,9 +225,13 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 
 juce::File findDefaultPlugin()
 {
+    // Run from its build tree, the renderer plays that tree's bundle; an installed copy never
+    // reaches into the tree it was built in.
     const juce::File built (HOLLOWMERE_BUILT_VST3);
+    const auto runsFromBuildTree = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                       .getParentDirectory() == juce::File (HOLLOWMERE_BUILD_TOOLS_DIR);
 
-    if (built.isDirectory())
+    if (runsFromBuildTree && built.isDirectory())
         return built;
 
    #if JUCE_WINDOWS

@@ -46,6 +46,7 @@ for s in $steps; do
         link="-fsanitize=address,undefined -shared-libasan -Wl,-rpath,$(dirname "$asan_runtime")"
         configure build-asan "$asan_flags -fsanitize=fuzzer-no-link" \
             -DHOLLOWMERE_BUILD_FUZZERS=ON \
+            -DHOLLOWMERE_HOST_TESTS_LV2=OFF \
             "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link" \
             "-DCMAKE_MODULE_LINKER_FLAGS=$link"
         cmake --build build-asan -j "$jobs" --target hollowmere_tests hollowmere_host_tests \

@@ -194,14 +194,17 @@ INSTANTIATE_TEST_SUITE_P (Positions, ScrubRebuild, testing::Values (
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
-struct LockingCase
+namespace
 {
-    const char* name;
-    std::vector<std::pair<int, float>> magnitudes;   // bin, magnitude; every other bin 0
-    std::vector<std::pair<int, int>> owners;         // from this bin on, the bins belong to this peak
-};
+    struct LockingCase
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> magnitudes;   // bin, magnitude; every other bin 0
+        std::vector<std::pair<int, int>> owners;         // from this bin on, the bins belong to this peak
+    };
 
-void PrintTo (const LockingCase& spectrum, std::ostream* os) { *os << spectrum.name; }
+    void PrintTo (const LockingCase& spectrum, std::ostream* os) { *os << spectrum.name; }
+}
 
 class PartialLocking : public testing::TestWithParam<LockingCase> {};
 

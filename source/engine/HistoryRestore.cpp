@@ -1,5 +1,6 @@
 #include "HistoryRestore.h"
 
+#include "FrameAnalysis.h"
 #include "SourceRecording.h"
 #include "VectorKernels.h"
 
@@ -29,8 +30,7 @@ std::unique_ptr<RestoredHistory> RestoredHistory::build (HeldMaterial original, 
         for (int row = 0; row < material.rows; ++row)
         {
             std::copy_n (samples.data() + row * hopSize, fftSize, work.data());
-            window.apply (work.data());
-            forwardFft.performRealOnlyForwardTransform (work.data(), true);
+            analyseFrame (window, forwardFft, work.data());
             VectorKernelSets::active().polar (work.data(), magnitudes[(size_t) row], phases[(size_t) row], numBins);
         }
     }

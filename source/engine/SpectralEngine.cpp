@@ -1,5 +1,7 @@
 #include "SpectralEngine.h"
 
+#include "FrameAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -479,8 +481,7 @@ void SpectralEngine::loadFrames (ChannelSpectral& channel, bool withSidechain) c
 
 void SpectralEngine::analyse (float* workBuffer) const noexcept
 {
-    analysisWindow.apply (workBuffer);
-    forwardFft.performRealOnlyForwardTransform (workBuffer, true);
+    analyseFrame (analysisWindow, forwardFft, workBuffer);
 }
 
 void SpectralEngine::synthesise (float* workBuffer) const noexcept
